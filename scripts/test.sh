@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds into build/ and runs every test.
+# VANTOREL_SANITIZE=address|thread builds into build-<sanitizer>/ with that sanitizer instead.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/install-deps.sh
+
+sanitize="${VANTOREL_SANITIZE:-}"
+build=build
+[ -n "$sanitize" ] && build="build-$sanitize"
+
+cmake -S . -B "$build" -G Ninja -DVANTOREL_SANITIZE="$sanitize"
+cmake --build "$build"
+
+if [ "$sanitize" = "thread" ]; then
+  export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
+fi
+cd "$build"
+ctest --output-on-failure --timeout 600

@@ -1,0 +1,18 @@
+#include "picturelayout.h"
+
+PictureLayout PictureLayout::choose(AVPixelFormat decoded, bool forceUyvy)
+{
+    PictureLayout layout;
+    if (forceUyvy) {
+        layout.convert = true;
+        layout.poolFormat = AV_PIX_FMT_UYVY422;
+        layout.fourCC = kFourCC_UYVY;
+        layout.bytesPerPixel = 2.0;
+        return layout;
+    }
+    const bool nv12 = decoded == AV_PIX_FMT_NV12;
+    layout.fourCC = nv12 ? kFourCC_NV12 : kFourCC_YV12;
+    layout.convert = !nv12 && decoded != AV_PIX_FMT_YUV420P;
+    layout.poolFormat = layout.convert ? AV_PIX_FMT_YUV420P : decoded;
+    return layout;
+}

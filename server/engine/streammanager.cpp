@@ -1,0 +1,392 @@
+#include "streammanager.h"
+
+#include "framerate.h"
+#include "ndioutput.h"
+#include "packethandlerthread.h"
+#include "relaylink.h"
+#include "streamkeybinder.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <exception>
+
+namespace {
+constexpr int kAudioPoolBlocks = 10;
+constexpr int kAudioBlockSize = 163840;
+constexpr int kHandlerStopMs = 1000;
+constexpr int kWakeListenMs = 2000;
+// A listen that fails at once (port taken, publisher gone mid-handshake) is retried after this.
+constexpr int kListenRetryMs = 100;
+}
+
+StreamManager::StreamManager(StreamKeyBinder* binder, QObject* parent) : QThread(parent), m_binder(binder) {}
+
+StreamManager::~StreamManager()
+{
+    requestStop();
+    wait();
+    qDebug() << "destructor StreamManager";
+}
+
+void StreamManager::applyStartValues()
+{
+    m_stop.store(false);
+    m_waitingForPublisher.store(false);
+    m_ignoreAudio.store(false);
+    m_fpsInUse.store(0);
+    m_hwDeviceType.store(0);
+    m_decodedFrames.store(0);
+    m_audioPoolNeedsAllocation.store(true);
+    m_settings = StreamSettings();
+    m_output.store(nullptr);
+    {
+        QMutexLocker lock(&m_linkLock);
+        m_relay = nullptr;
+        m_streamKey.clear();
+    }
+    m_timing.startTime.store(-1);
+    m_timing.clock.store(-1);
+    m_timing.lastVideoTime.store(-1);
+    m_timing.lastAudioTime.store(-1);
+}
+
+void StreamManager::startListening(const QString& uri, quint16 port)
+{
+    m_uri = uri;
+    m_port.store(port);
+    applyStartValues();
+    start(QThread::InheritPriority);
+}
+
+void StreamManager::configure(const StreamSettings& settings)
+{
+    m_settings = settings;
+    m_ignoreAudio.store(settings.ignoreAudio);
+    m_hwDeviceType.store(settings.hwDeviceType);
+}
+
+void StreamManager::requestStop()
+{
+    m_stop.store(true);
+    if (!m_waitingForPublisher.load())
+        return;
+    // Knocking on our own port makes a pending listen return at once; the interrupt callback
+    // would end it too, within its polling interval.
+    QTcpSocket knock;
+    knock.connectToHost(QHostAddress::LocalHost, m_port.load(), QIODevice::ReadWrite);
+    knock.waitForConnected(kWakeListenMs);
+    knock.disconnectFromHost();
+    if (knock.state() != QAbstractSocket::UnconnectedState)
+        knock.waitForDisconnected(kWakeListenMs);
+}
+
+void StreamManager::emergencyStop()
+{
+    qDebug() << "-- EMERGENCY STOP";
+    requestStop();
+}
+
+void StreamManager::setRelay(RelayLink* relay)
+{
+    QMutexLocker lock(&m_linkLock);
+    m_relay = relay;
+}
+
+uint64_t StreamManager::relayedBytes() const
+{
+    QMutexLocker lock(&m_linkLock);
+    return m_relay ? m_relay->bytesFromClient() : 0;
+}
+
+QString StreamManager::streamKey() const
+{
+    QMutexLocker lock(&m_linkLock);
+    return m_streamKey;
+}
+
+void StreamManager::warn(const QString& title, const QString& text)
+{
+    emit errorMessage(title, text);
+}
+
+int StreamManager::interruptCallback(void* opaque)
+{
+    return static_cast<StreamManager*>(opaque)->m_stop.load() ? 1 : 0;
+}
+
+void StreamManager::run()
+{
+    try {
+        if (NdiOutput* output = admitPublisher()) {
+            m_output.store(output);
+            serveConnection();
+        }
+    } catch (const std::exception& e) {
+        qDebug() << "CRASH MESSAGE" << e.what();
+    } catch (...) {
+        qDebug() << "CRASH MESSAGE";
+    }
+    m_stop.store(true);
+    teardown();
+}
+
+NdiOutput* StreamManager::admitPublisher()
+{
+    const QByteArray uri = m_uri.toLocal8Bit();
+    while (!m_stop.load()) {
+        qDebug() << "m_uri:" << m_uri;
+        AVDictionary* options = nullptr;
+        if (av_dict_set(&options, "listen", "1", 0) < 0)
+            qDebug() << "FAILED ";
+
+        {
+            QMutexLocker lock(&m_linkLock);
+            m_streamKey.clear();
+        }
+        m_input.reset();
+        m_waitingForPublisher.store(true);
+        emit readyForConnect();
+
+        AVFormatContext* context = avformat_alloc_context();
+        context->interrupt_callback = {&StreamManager::interruptCallback, this};
+        const int ret = avformat_open_input(&context, uri.constData(), nullptr, &options);
+        ff::DictionaryPtr unusedOptions(options);
+        m_waitingForPublisher.store(false);
+        if (ret < 0) {
+            qDebug() << "ERR (Could not open input file)";
+            if (!m_stop.load())
+                QThread::msleep(kListenRetryMs);
+            continue;
+        }
+        m_input.reset(context);
+        if (m_stop.load())
+            return nullptr;
+
+        QByteArray rawKey;
+        {
+            QMutexLocker lock(&m_linkLock);
+            if (m_relay)
+                rawKey = m_relay->publishName();
+        }
+        qDebug() << "FN:" << context->url << "key len:" << rawKey.size() << "READ STREAM KEY:" << rawKey;
+        const QString key = QString::fromLatin1(rawKey).split('?', Qt::KeepEmptyParts, Qt::CaseSensitive).first();
+        qDebug() << "CLEAN STREAM KEY:" << key;
+
+        NdiOutput* output = key.isEmpty() ? nullptr : m_binder->bindStreamKey(this, key);
+        if (output) {
+            QMutexLocker lock(&m_linkLock);
+            m_streamKey = key;
+            return output;
+        }
+        qDebug() << "BAD STREAM KEY, CLOSE CONNECTION";
+        m_input.reset();
+    }
+    return nullptr;
+}
+
+void StreamManager::serveConnection()
+{
+    if (m_ignoreAudio.load())
+        qDebug() << "IGNORE AUDIO";
+    if (avformat_find_stream_info(m_input.get(), nullptr) < 0)
+        av_log(nullptr, AV_LOG_ERROR, "Cannot find stream information\n");
+
+    const AVCodec* videoCodec = nullptr;
+    if (!findVideoStream(&videoCodec))
+        return;
+
+    const AVStream* stream = m_input->streams[m_videoIndex];
+    m_videoTimeBase = stream->time_base;
+    qDebug() << "V TIME BASE:" << m_videoTimeBase.num << m_videoTimeBase.den;
+    m_frameRate = FrameRate::ofStream(stream);
+    qDebug() << "V FPS:" << m_frameRate.num << m_frameRate.den;
+    m_fpsInUse.store(FrameRate::inUse(m_settings.inputFps, m_frameRate));
+
+    const AVCodec* audioCodec = nullptr;
+    if (!m_ignoreAudio.load())
+        findAudioStream(&audioCodec);
+
+    openDecoders(videoCodec, audioCodec);
+    m_video.configure(m_settings.forceUyvy, m_fpsInUse.load(), m_videoTimeBase, m_output.load(), nullptr);
+    startPacketHandlers();
+    readPackets();
+}
+
+bool StreamManager::findVideoStream(const AVCodec** codec)
+{
+    m_videoIndex = av_find_best_stream(m_input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, codec, 0);
+    if (m_videoIndex >= 0)
+        return true;
+
+    av_log(nullptr, AV_LOG_ERROR, "Cannot find a video stream in the input file\n");
+    qDebug() << "start search loop...";
+    ff::PacketPtr packet = ff::makePacket();
+    while (m_videoIndex < 0) {
+        if (m_stop.load())
+            return false;
+        if (av_read_frame(m_input.get(), packet.get()) < 0) {
+            qDebug() << "can't read packet";
+            return false;
+        }
+        av_packet_unref(packet.get());
+        m_videoIndex = av_find_best_stream(m_input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, codec, 0);
+    }
+    qDebug() << "SUCCESS FIND VIDEO STREAM" << m_videoIndex;
+    av_dump_format(m_input.get(), 0, m_input->url, 0);
+    return true;
+}
+
+void StreamManager::findAudioStream(const AVCodec** codec)
+{
+    m_audioIndex = av_find_best_stream(m_input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, codec, 0);
+    if (m_audioIndex < 0) {
+        av_log(nullptr, AV_LOG_ERROR, "Cannot find a audio stream in the input file\n");
+        m_ignoreAudio.store(true);
+        *codec = nullptr;
+        return;
+    }
+    m_audioTimeBase = m_input->streams[m_audioIndex]->time_base;
+}
+
+void StreamManager::openDecoders(const AVCodec* videoCodec, const AVCodec* audioCodec)
+{
+    auto warnUser = [this](const QString& title, const QString& text) { warn(title, text); };
+    m_videoDecoder = std::make_unique<Decoder>(warnUser, [this] { requestStop(); });
+    m_videoDecoder->openVideo(videoCodec, m_input->streams[m_videoIndex]->codecpar,
+                              AVHWDeviceType(m_settings.hwDeviceType), m_settings.decoderThreads);
+    m_hwDeviceType.store(m_videoDecoder->deviceType());
+
+    if (audioCodec) {
+        m_audioDecoder = std::make_unique<Decoder>(warnUser, [] {});
+        m_audioDecoder->openAudio(audioCodec, m_input->streams[m_audioIndex]->codecpar);
+    }
+}
+
+void StreamManager::startPacketHandlers()
+{
+    m_videoHandler = std::make_unique<PacketHandlerThread>(PacketHandlerThread::kVideo, m_videoQueue,
+                                                           [this] { decodeVideoPackets(); });
+    m_audioHandler = std::make_unique<PacketHandlerThread>(PacketHandlerThread::kAudio, m_audioQueue,
+                                                           [this] { decodeAudioPackets(); });
+    m_videoHandler->start(QThread::InheritPriority);
+    m_audioHandler->start(QThread::InheritPriority);
+}
+
+void StreamManager::readPackets()
+{
+    ff::PacketPtr packet = ff::makePacket();
+    while (!m_stop.load()) {
+        const int ret = av_read_frame(m_input.get(), packet.get());
+        if (ret < 0) {
+            qDebug() << "-- FAILED av_read_frame" << ret;
+            return;
+        }
+        if (m_stop.load()) {
+            av_packet_unref(packet.get());
+            return;
+        }
+        queuePacket(packet.get());
+        av_packet_unref(packet.get());
+    }
+}
+
+void StreamManager::queuePacket(AVPacket* packet)
+{
+    if (m_timing.startTime.load() < 0) {
+        const AVRational tb = m_input->streams[packet->stream_index]->time_base;
+        m_timing.startTime.store(StreamTiming::toMs(packet->pts, tb));
+        qDebug() << "-- START PTS: " << m_timing.startTime.load();
+    }
+
+    PacketQueue* queue = nullptr;
+    if (packet->stream_index == m_videoIndex)
+        queue = &m_videoQueue;
+    else if (packet->stream_index == m_audioIndex && !m_ignoreAudio.load() && m_audioDecoder)
+        queue = &m_audioQueue;
+    if (!queue)
+        return;
+    ff::PacketPtr copy(av_packet_clone(packet));
+    if (copy)
+        queue->push(std::move(copy));
+}
+
+void StreamManager::decodeVideoPackets()
+{
+    while (!m_stop.load()) {
+        ff::PacketPtr packet = m_videoQueue.take();
+        if (!packet)
+            return;
+        const Decoder::Result result = m_videoDecoder->decode(packet.get(), [this](AVFrame* picture) {
+            m_decodedFrames.fetch_add(1);
+            picture->pts = picture->best_effort_timestamp;
+            m_video.handleVideoFrame(picture, m_frameRate);
+        });
+        if (result == Decoder::Result::SendFailed) {
+            av_log(nullptr, AV_LOG_ERROR, "Error while sending a packet to the decoder\n");
+        } else if (result == Decoder::Result::ReceiveFailed) {
+            av_log(nullptr, AV_LOG_ERROR, "Error while receiving a frame from the decoder\n");
+            warn("Error #200", "Error  while receiving a frame from the decoder\nPlease try other decoder");
+        }
+    }
+}
+
+void StreamManager::decodeAudioPackets()
+{
+    while (!m_stop.load()) {
+        ff::PacketPtr packet = m_audioQueue.take();
+        if (!packet)
+            return;
+        const Decoder::Result result = m_audioDecoder->decode(packet.get(), [this](AVFrame* frame) {
+            if (m_audioPoolNeedsAllocation.exchange(false))
+                m_audioPool.allocate(kAudioPoolBlocks, kAudioBlockSize);
+            const int64_t t = m_timing.sinceStart(frame->pts, m_audioTimeBase);
+            const int64_t clock = m_timing.clock.load();
+            if (t > clock) {
+                m_audioPool.push(frame, m_timing.lastAudioTime.load(), 0.0);
+                m_timing.lastAudioTime.store(t);
+            } else {
+                qDebug() << "-- old audio frame" << t << clock;
+            }
+        });
+        if (result == Decoder::Result::SendFailed)
+            av_log(nullptr, AV_LOG_ERROR, "Error while sending a packet to the AUDIO decoder\n");
+        else if (result == Decoder::Result::ReceiveFailed)
+            av_log(nullptr, AV_LOG_ERROR, "Error while receiving a frame from the AUDIO decoder\n");
+    }
+}
+
+void StreamManager::stopPacketHandlers()
+{
+    for (auto* handler : {m_videoHandler.get(), m_audioHandler.get()}) {
+        if (handler)
+            handler->stop(kHandlerStopMs);
+    }
+    // A handler still inside the decoder must leave it before the decoders are freed.
+    for (auto* handler : {m_videoHandler.get(), m_audioHandler.get()}) {
+        if (handler)
+            handler->wait();
+    }
+}
+
+void StreamManager::teardown()
+{
+    qDebug() << "SOFT CLEAR" << this << m_stop.load();
+    stopPacketHandlers();
+    if (NdiOutput* output = m_output.load())
+        output->setActive(false);
+    m_videoPool.reset();
+    m_videoPool.mem_del_pool();
+    m_audioPool.reset();
+    m_audioPool.mem_del_pool();
+
+    m_videoHandler.reset();
+    m_audioHandler.reset();
+    m_videoQueue.clear();
+    m_audioQueue.clear();
+    m_videoDecoder.reset();
+    m_audioDecoder.reset();
+    m_input.reset();
+    emit stopHandle();
+}

@@ -1,0 +1,117 @@
+#pragma once
+// One ingest pipeline on a private loopback port: waits for one RTMP publisher, admits it
+// when its stream key belongs to a free line, and reads and decodes its stream until it ends.
+
+#include "decoder.h"
+#include "ffmpegptr.h"
+#include "frmarray.h"
+#include "packetqueue.h"
+#include "streamsettings.h"
+#include "streamtiming.h"
+#include "videohandler.h"
+
+#include <QMutex>
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <memory>
+
+class NdiOutput;
+class PacketHandlerThread;
+class RelayLink;
+class StreamKeyBinder;
+
+class StreamManager : public QThread
+{
+    Q_OBJECT
+public:
+    StreamManager(StreamKeyBinder* binder, QObject* parent = nullptr);
+    ~StreamManager() override;
+
+    void startListening(const QString& uri, quint16 port);
+    // Called by the binder during admission, on this manager's thread.
+    void configure(const StreamSettings& settings);
+    void requestStop();
+    // Used by the line's watchdog; the stop stays cooperative, the blocking calls are interruptible.
+    void emergencyStop();
+
+    // The connection that feeds this manager; set before the relay starts copying.
+    void setRelay(RelayLink* relay);
+    uint64_t relayedBytes() const;
+
+    quint16 port() const { return m_port.load(); }
+    QString streamKey() const;
+    QString decoderType() const { return m_hwDeviceType.load() != 0 ? "HW" : "SW"; }
+    bool isWaitingForPublisher() const { return m_waitingForPublisher.load(); }
+    int fpsInUse() const { return m_fpsInUse.load(); }
+    int64_t decodedFrames() const { return m_decodedFrames.load(); }
+    bool ignoresAudio() const { return m_ignoreAudio.load(); }
+    const VideoHandler& video() const { return m_video; }
+
+    FRMArray& videoPool() { return m_videoPool; }
+    FRMArray& audioPool() { return m_audioPool; }
+    StreamTiming& timing() { return m_timing; }
+
+signals:
+    void readyForConnect();
+    void stopHandle();
+    void errorMessage(QString title, QString txt);
+
+protected:
+    void run() override;
+
+private:
+    static int interruptCallback(void* opaque);
+
+    NdiOutput* admitPublisher();
+    void serveConnection();
+    bool findVideoStream(const AVCodec** codec);
+    void findAudioStream(const AVCodec** codec);
+    void openDecoders(const AVCodec* videoCodec, const AVCodec* audioCodec);
+    void startPacketHandlers();
+    void readPackets();
+    void queuePacket(AVPacket* packet);
+    void decodeVideoPackets();
+    void decodeAudioPackets();
+    void teardown();
+    void stopPacketHandlers();
+    void applyStartValues();
+    void warn(const QString& title, const QString& text);
+
+    StreamKeyBinder* const m_binder;
+    QString m_uri;
+    std::atomic<quint16> m_port{0};
+
+    StreamSettings m_settings;  // manager thread only
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_waitingForPublisher{false};
+    std::atomic<bool> m_ignoreAudio{false};
+    std::atomic<int> m_fpsInUse{0};
+    std::atomic<int> m_hwDeviceType{0};
+    std::atomic<int64_t> m_decodedFrames{0};
+    std::atomic<bool> m_audioPoolNeedsAllocation{true};
+
+    mutable QMutex m_linkLock;  // guards the relay link and the stream key
+    RelayLink* m_relay = nullptr;
+    QString m_streamKey;
+    std::atomic<NdiOutput*> m_output{nullptr};
+
+    ff::InputContextPtr m_input;
+    int m_videoIndex = -1;
+    int m_audioIndex = -1;
+    AVRational m_videoTimeBase{0, 1};
+    AVRational m_audioTimeBase{0, 1};
+    AVRational m_frameRate{0, 1};
+    std::unique_ptr<Decoder> m_videoDecoder;
+    std::unique_ptr<Decoder> m_audioDecoder;
+
+    PacketQueue m_videoQueue;
+    PacketQueue m_audioQueue;
+    std::unique_ptr<PacketHandlerThread> m_videoHandler;
+    std::unique_ptr<PacketHandlerThread> m_audioHandler;
+
+    FRMArray m_videoPool{FRMArray::kVideo};
+    FRMArray m_audioPool{FRMArray::kAudio};
+    StreamTiming m_timing;
+    VideoHandler m_video{m_videoPool, m_timing};
+};

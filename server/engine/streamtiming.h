@@ -1,0 +1,26 @@
+#pragma once
+// Media times of one connection, in milliseconds since its first packet. Written by the
+// reading, decoding and pacing threads and read by the others.
+
+#include <atomic>
+#include <cstdint>
+
+extern "C" {
+#include <libavutil/rational.h>
+}
+
+struct StreamTiming
+{
+    std::atomic<int64_t> startTime{-1};
+    std::atomic<int64_t> clock{-1};
+    std::atomic<int64_t> lastVideoTime{-1};
+    std::atomic<int64_t> lastAudioTime{-1};
+
+    // pts in the stream's time base to whole milliseconds (64-bit product, division in double).
+    static int64_t toMs(int64_t pts, AVRational timeBase)
+    {
+        return int64_t(double(int64_t(timeBase.num) * pts * 1000) / timeBase.den);
+    }
+
+    int64_t sinceStart(int64_t pts, AVRational timeBase) const { return toMs(pts, timeBase) - startTime.load(); }
+};

@@ -1,0 +1,132 @@
+#include "proxythread.h"
+
+#include <QDebug>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+// A publisher that has said nothing by then is not a publisher.
+constexpr int IdleLimitMs = 10000;
+constexpr int ConnectTimeoutMs = 30000;
+} // namespace
+
+ProxyThread::ProxyThread(qintptr socketDescriptor, quint16 port, QObject* parent)
+    : QThread(parent), m_socketDescriptor(socketDescriptor), m_port(port)
+{
+    // Made here, not in run(): the owning thread makes its own connection, once.
+    connect(this, &QThread::finished, this, &ProxyThread::onFinished);
+}
+
+ProxyThread::~ProxyThread()
+{
+    quit();
+    wait();
+}
+
+uint64_t ProxyThread::bytesFromClient() const
+{
+    return m_bytesFromClient.load();
+}
+
+QByteArray ProxyThread::publishName() const
+{
+    std::lock_guard<std::mutex> lock(m_readerLock);
+    return m_reader.name();
+}
+
+void ProxyThread::run()
+{
+    m_bytesFromClient = 0;
+    relay();
+    closeSockets();
+}
+
+void ProxyThread::relay()
+{
+    m_clientSocket = std::make_unique<QTcpSocket>();
+    if (!m_clientSocket->setSocketDescriptor(m_socketDescriptor, QAbstractSocket::ConnectedState,
+                                             QIODevice::ReadWrite)) {
+        qDebug() << "ProxyThread: ERROR setSocketDescriptor";
+        return;
+    }
+    m_clientSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    qDebug().noquote() << "PEER ADDRESS:" << m_clientSocket->peerAddress().toString();
+
+    m_smSocket = std::make_unique<QTcpSocket>();
+    connect(m_smSocket.get(), &QTcpSocket::readyRead, this, &ProxyThread::sm_readyRead,
+            Qt::DirectConnection);
+    connect(m_clientSocket.get(), &QTcpSocket::readyRead, this, &ProxyThread::client_readyRead,
+            Qt::DirectConnection);
+    connect(m_clientSocket.get(), &QTcpSocket::disconnected, this,
+            [this] { endRelay("client disconnected", m_smSocket.get()); }, Qt::DirectConnection);
+    connect(m_smSocket.get(), &QTcpSocket::disconnected, this,
+            [this] { endRelay("rtmpserver disconnected", m_clientSocket.get()); },
+            Qt::DirectConnection);
+
+    m_smSocket->connectToHost(QHostAddress::LocalHost, m_port, QIODevice::ReadWrite);
+    m_smSocket->waitForConnected(ConnectTimeoutMs);
+    m_smSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+
+    QTimer::singleShot(IdleLimitMs, m_clientSocket.get(), [this] {
+        qDebug() << "ProxyThread SINGLE SHOT";
+        if (m_bytesFromClient.load() == 0) {
+            exit(0);
+            qDebug() << "ProxyThread finished (no data from client)";
+        }
+    });
+    qDebug() << "ProxyThread RUN" << m_port;
+    exec();
+}
+
+void ProxyThread::client_readyRead()
+{
+    const QByteArray bytes = m_clientSocket->readAll();
+    m_bytesFromClient += uint64_t(bytes.size());
+    // Before forwarding: the name is known by the time the manager can see the publish command.
+    readName(bytes);
+    if (m_smSocket->isWritable())
+        m_smSocket->write(bytes);
+}
+
+void ProxyThread::sm_readyRead()
+{
+    m_clientSocket->write(m_smSocket->readAll());
+}
+
+void ProxyThread::readName(const QByteArray& bytes)
+{
+    std::lock_guard<std::mutex> lock(m_readerLock);
+    if (m_reader.state() != PublishNameReader::State::Reading)
+        return;
+    m_reader.feed(bytes);
+    if (m_reader.state() == PublishNameReader::State::TooLong)
+        qDebug() << "STREAM KEY TOO LONG" << m_reader.declaredNameLength();
+}
+
+void ProxyThread::endRelay(const char* reason, QTcpSocket* other)
+{
+    qDebug() << reason;
+    other->disconnect(this); // its own disconnect would only echo this one
+    other->flush();          // what was relayed already still gets there
+    other->abort();
+    exit(0);
+}
+
+void ProxyThread::closeSockets()
+{
+    for (QTcpSocket* socket : {m_clientSocket.get(), m_smSocket.get()}) {
+        if (socket) {
+            socket->disconnect(this); // the relay is over; no handler is to run on closing
+            socket->abort();
+        }
+    }
+    m_smSocket.reset();
+    m_clientSocket.reset();
+}
+
+void ProxyThread::onFinished()
+{
+    // Nothing left to clean up here: the relay thread closed and destroyed its sockets itself.
+    qDebug() << "call onFinished";
+}

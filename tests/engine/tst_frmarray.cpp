@@ -1,0 +1,201 @@
+#include "frmarray.h"
+#include "logcapture.h"
+#include "syntheticframes.h"
+
+#include <QtTest>
+
+class TestFrmArray : public QObject
+{
+    Q_OBJECT
+
+private:
+    static ff::FramePtr smallPicture()
+    {
+        const uint8_t values[3] = {16, 128, 128};
+        return SyntheticFrames::picture(AV_PIX_FMT_YUV420P, 64, 32, values, 32);
+    }
+    static int pictureBytes(const AVFrame* f) { return f->height * f->linesize[0] * 3 / 2; }
+
+    // A video pool holding pictures at the given times, 40 ms each.
+    static void fill(FRMArray& pool, std::initializer_list<int64_t> times)
+    {
+        ff::FramePtr picture = smallPicture();
+        if (pool.blockSize() == 0)
+            pool.allocate(10, pictureBytes(picture.get()));
+        for (int64_t t : times)
+            QVERIFY(pool.push(picture.get(), t, 40.0));
+    }
+
+private slots:
+    void growsByThreeWithOneWarning()
+    {
+        FRMArray pool(FRMArray::kVideo);
+        ff::FramePtr picture = smallPicture();
+        pool.allocate(10, pictureBytes(picture.get()));
+        LogCapture log;
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(pool.push(picture.get(), i * 40, 40.0));
+        QCOMPARE(log.count("-- WARN: need additional memory blocks"), 0);
+        QCOMPARE(pool.freeBlocks(), 0);
+
+        QVERIFY(pool.push(picture.get(), 400, 40.0));
+        QCOMPARE(log.count("-- WARN: need additional memory blocks"), 1);
+        QCOMPARE(pool.freeBlocks(), 2);
+        QCOMPARE(pool.count(), 11);
+        QCOMPARE(pool.total(), 440.0);
+    }
+
+    void popDueHonoursTheLimitToTheMillisecond()
+    {
+        FRMArray pool(FRMArray::kVideo);
+        fill(pool, {100, 140});
+        FrameEntry entry;
+        QVERIFY(!pool.popDue(entry, 99));
+        QCOMPARE(pool.count(), 2);
+        QVERIFY(pool.popDue(entry, 100));
+        QCOMPARE(entry.time, int64_t(100));
+        QCOMPARE(pool.total(), 40.0);
+        QCOMPARE(pool.headTime(), int64_t(140));
+        pool.release(entry);
+        QVERIFY(!entry.data);
+        QCOMPARE(pool.freeBlocks(), 9);
+    }
+
+    void headTimeOfEmptyPoolIsLargest()
+    {
+        FRMArray pool(FRMArray::kAudio);
+        QCOMPARE(pool.headTime(), std::numeric_limits<int64_t>::max());
+        FrameEntry entry;
+        QVERIFY(!pool.popDue(entry, std::numeric_limits<int64_t>::max()));
+        QVERIFY(!pool.dropOldest());
+    }
+
+    void dropAccounting_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<int>("drops");
+        QTest::addColumn<double>("total");
+        QTest::newRow("reset counts every entry") << "reset" << 5 << 5 << 0.0;
+        QTest::newRow("trim without counting") << "trim" << 3 << 0 << 80.0;
+        QTest::newRow("trim counting") << "trimCounted" << 3 << 3 << 80.0;
+        QTest::newRow("drop oldest") << "dropOldest" << 1 << 1 << 160.0;
+    }
+
+    void dropAccounting()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, removed);
+        QFETCH(int, drops);
+        QFETCH(double, total);
+        FRMArray pool(FRMArray::kVideo);
+        fill(pool, {0, 40, 80, 120, 160});
+
+        if (operation == "reset")
+            pool.reset();
+        else if (operation == "trim")
+            QCOMPARE(pool.trimBefore(120, false), removed);
+        else if (operation == "trimCounted")
+            QCOMPARE(pool.trimBefore(120, true), removed);
+        else
+            QVERIFY(pool.dropOldest());
+
+        QCOMPARE(pool.count(), 5 - removed);
+        QCOMPARE(pool.drops(), int64_t(drops));
+        QCOMPARE(pool.total(), total);
+        QCOMPARE(pool.freeBlocks(), 5 + removed);
+    }
+
+    void storesStereoAacFrameAsPlanarFloat()
+    {
+        FRMArray pool(FRMArray::kAudio);
+        pool.allocate(10, 163840);
+        ff::FramePtr frame = SyntheticFrames::audio(AV_SAMPLE_FMT_FLTP, 2, 1024, 48000);
+        QVERIFY(pool.push(frame.get(), 7, 0.0));
+
+        FrameEntry entry;
+        QVERIFY(pool.popDue(entry, 7));
+        QCOMPARE(entry.size, 8192);
+        QCOMPARE(qRound(entry.duration * 1000), 21333);
+        QCOMPARE(entry.sampleRate, 48000);
+        QCOMPARE(entry.channels, 2);
+        QCOMPARE(entry.samples, 1024);
+        const auto* samples = reinterpret_cast<const float*>(entry.data.get());
+        QCOMPARE(samples[0], 1.0f);
+        QCOMPARE(samples[1023], 1.0f);
+        QCOMPARE(samples[1024], 2.0f);
+        QCOMPARE(samples[2047], 2.0f);
+        pool.release(entry);
+    }
+
+    // A frame that would overrun its block is refused and counted, never copied.
+    void refusesFramesLargerThanTheirBlock_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("blockSize");
+        QTest::newRow("picture after a size change") << FRMArray::kVideo << 1000;
+        QTest::newRow("audio over 163840 bytes") << FRMArray::kAudio << 163840;
+    }
+
+    void refusesFramesLargerThanTheirBlock()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, blockSize);
+        FRMArray pool(kind);
+        pool.allocate(2, blockSize);
+        ff::FramePtr frame = kind == FRMArray::kVideo ? smallPicture()
+                                                      : SyntheticFrames::audio(AV_SAMPLE_FMT_FLTP, 8, 8192, 48000);
+        QVERIFY(!pool.push(frame.get(), 0, 40.0));
+        QCOMPARE(pool.count(), 0);
+        QCOMPARE(pool.drops(), int64_t(1));
+        QCOMPARE(pool.freeBlocks(), 2);
+    }
+
+    void refusesAudioThatIsNotPlanarFloat()
+    {
+        FRMArray pool(FRMArray::kAudio);
+        pool.allocate(1, 163840);
+        ff::FramePtr frame = SyntheticFrames::audio(AV_SAMPLE_FMT_S16P, 2, 1024, 48000);
+        QVERIFY(!pool.push(frame.get(), 0, 0.0));
+        QCOMPARE(pool.drops(), int64_t(1));
+    }
+
+    // Planar 4:2:0 is stored as Y, then V, then U; NV12 as Y then its interleaved chroma.
+    void storesPlanesInSendingOrder_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QByteArray>("expectedOrder");
+        QTest::newRow("yuv420p as YV12") << int(AV_PIX_FMT_YUV420P) << QByteArray("\x10\x30\x20", 3);
+        QTest::newRow("nv12") << int(AV_PIX_FMT_NV12) << QByteArray("\x10\x20", 2);
+        QTest::newRow("uyvy") << int(AV_PIX_FMT_UYVY422) << QByteArray("\x10", 1);
+    }
+
+    void storesPlanesInSendingOrder()
+    {
+        QFETCH(int, format);
+        QFETCH(QByteArray, expectedOrder);
+        const uint8_t values[3] = {0x10, 0x20, 0x30};
+        ff::FramePtr picture = SyntheticFrames::picture(AVPixelFormat(format), 64, 32, values, 32);
+        const int h = picture->height;
+        const int lumaBytes = h * picture->linesize[0];
+        FRMArray pool(FRMArray::kVideo);
+        pool.allocate(1, lumaBytes * 2);
+        QVERIFY(pool.push(picture.get(), 0, 40.0));
+
+        FrameEntry entry;
+        QVERIFY(pool.popDue(entry, 0));
+        QByteArray stored(reinterpret_cast<const char*>(entry.data.get()), entry.size);
+        // Each plane as a run of its own value, in storage order.
+        QByteArray order;
+        for (char c : stored) {
+            if (order.isEmpty() || order.back() != c)
+                order.append(c);
+        }
+        QCOMPARE(order, expectedOrder);
+        QCOMPARE(stored.count(char(0x10)), lumaBytes);
+        pool.release(entry);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFrmArray)
+#include "tst_frmarray.moc"

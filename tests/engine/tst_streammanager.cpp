@@ -1,0 +1,351 @@
+#include "ffmpegpublisher.h"
+#include "freeport.h"
+#include "logcapture.h"
+#include "picturelayout.h"
+#include "relayfixture.h"
+#include "streammanager.h"
+#include "testbinder.h"
+
+#include <QtTest>
+
+extern "C" {
+#include <libavutil/hwcontext.h>
+}
+
+namespace {
+constexpr int kStreamTimeoutMs = 20000;
+
+// One stream manager behind a relay on a public loopback port, bound through a key table.
+struct Rig
+{
+    explicit Rig(QStringList keys, StreamSettings settings = {})
+        : binder(std::move(keys), std::move(settings)), manager(&binder), relay(manager)
+    {
+        const quint16 port = freeLoopbackPort();
+        manager.startListening(QString("rtmp://127.0.0.1:%1").arg(port), port);
+    }
+    ~Rig()
+    {
+        manager.requestStop();
+        manager.wait();
+    }
+
+    TestBinder binder;
+    StreamManager manager;
+    RelayFixture relay;
+};
+
+// The first picture in the video pool, as stored (rows of the output's line stride).
+QByteArray firstPicture(StreamManager& manager)
+{
+    FrameEntry entry;
+    if (!manager.videoPool().popDue(entry, std::numeric_limits<int64_t>::max()))
+        return {};
+    QByteArray bytes(reinterpret_cast<const char*>(entry.data.get()), entry.size);
+    manager.videoPool().release(entry);
+    return bytes;
+}
+
+// Copies `rows` rows of `width` bytes out of a plane stored with `stride`.
+QByteArray unpad(const QByteArray& data, int offset, int stride, int width, int rows)
+{
+    QByteArray out;
+    for (int r = 0; r < rows; ++r)
+        out.append(data.mid(offset + r * stride, width));
+    return out;
+}
+
+double meanAbsoluteDifference(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size() || a.isEmpty())
+        return 1e9;
+    double sum = 0;
+    for (int i = 0; i < a.size(); ++i)
+        sum += std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i])));
+    return sum / a.size();
+}
+
+// Hardware device types that FFmpeg knows, split by whether the h264 decoder can use them.
+QList<AVHWDeviceType> deviceTypes(bool usableByH264)
+{
+    const AVCodec* h264 = avcodec_find_decoder(AV_CODEC_ID_H264);
+    QList<AVHWDeviceType> types;
+    for (auto type = av_hwdevice_iterate_types(AV_HWDEVICE_TYPE_NONE); type != AV_HWDEVICE_TYPE_NONE;
+         type = av_hwdevice_iterate_types(type)) {
+        bool usable = false;
+        for (int i = 0; const AVCodecHWConfig* config = avcodec_get_hw_config(h264, i); ++i)
+            usable |= (config->methods & AV_CODEC_HW_CONFIG_METHOD_HW_DEVICE_CTX) && config->device_type == type;
+        if (usable == usableByH264)
+            types << type;
+    }
+    return types;
+}
+}
+
+class TestStreamManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void admitsKeyWithQuerySuffix()
+    {
+        Rig rig({"streamkey1"});
+        QSignalSpy ready(&rig.manager, &StreamManager::readyForConnect);
+        QVERIFY(ready.count() > 0 || ready.wait(5000));
+        FfmpegPublisher publisher({"streamkey1?token=x"});
+        publisher.start(rig.relay.publicPort());
+
+        QTRY_VERIFY_WITH_TIMEOUT(rig.manager.videoPool().count() > 0, kStreamTimeoutMs);
+        QCOMPARE(rig.binder.boundKeys(), QStringList{"streamkey1"});
+        QCOMPARE(rig.manager.streamKey(), QString("streamkey1"));
+        QVERIFY(rig.binder.output(0).isActive());
+        QVERIFY(rig.manager.relayedBytes() > 3073);
+        QVERIFY(rig.manager.audioPool().count() > 0);
+    }
+
+    void refusesKeyAndListensAgain_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("refusal");
+        const QString ours = "BAD STREAM KEY, CLOSE CONNECTION";
+        QTest::newRow("other letter case") << "StreamKey1" << ours;
+        QTest::newRow("starts with a question mark") << "?streamkey1" << ours;
+        QTest::newRow("unknown key") << "streamkey2" << ours;
+        // FFmpeg's listener already refuses a name this long while it reads the publish command.
+        QTest::newRow("longer than 255 bytes") << QString(300, 'k') << "ERR (Could not open input file)";
+    }
+
+    void refusesKeyAndListensAgain()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, refusal);
+        Rig rig({"streamkey1"});
+        QSignalSpy ready(&rig.manager, &StreamManager::readyForConnect);
+        QSignalSpy stopped(&rig.manager, &StreamManager::stopHandle);
+        QVERIFY(ready.wait(5000));
+        LogCapture log;
+
+        FfmpegPublisher refused({name});
+        refused.start(rig.relay.publicPort());
+        QVERIFY(refused.waitForFinished(kStreamTimeoutMs));
+        QVERIFY(refused.exitCode() != 0);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 2, 5000);
+        QCOMPARE(log.count(refusal), 1);
+        QVERIFY(log.contains("rtmpserver disconnected"));
+        QVERIFY(rig.binder.boundKeys().isEmpty());
+        QCOMPARE(stopped.count(), 0);
+
+        FfmpegPublisher admitted({"streamkey1"});
+        admitted.start(rig.relay.publicPort());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.manager.videoPool().count() > 0, kStreamTimeoutMs);
+        QCOMPARE(rig.binder.boundKeys(), QStringList{"streamkey1"});
+    }
+
+    // Pictures reach the pool in the layout sent to NDI, with the source's pixel values.
+    void storesPicturesInSendingLayout_data()
+    {
+        QTest::addColumn<QString>("pixelFormat");
+        QTest::addColumn<bool>("forceUyvy");
+        QTest::addColumn<double>("tolerance");
+        QTest::addColumn<QString>("conversionLog");
+        QTest::newRow("4:2:0 unchanged") << "yuv420p" << false << 0.0 << "WITHOUT color conversion.";
+        QTest::newRow("4:2:2 to 4:2:0") << "yuv422p" << false << 1.5 << "WILL USE COLOR-CONVERSION FILTER. Init filter:";
+        QTest::newRow("4:4:4 to 4:2:0") << "yuv444p" << false << 1.5 << "WILL USE COLOR-CONVERSION FILTER. Init filter:";
+        QTest::newRow("4:2:0 forced to UYVY") << "yuv420p" << true << 1.5 << "WILL USE COLOR-CONVERSION FILTER TO UYVY. Init filter:";
+    }
+
+    void storesPicturesInSendingLayout()
+    {
+        QFETCH(QString, pixelFormat);
+        QFETCH(bool, forceUyvy);
+        QFETCH(double, tolerance);
+        QFETCH(QString, conversionLog);
+        StreamSettings settings;
+        settings.forceUyvy = forceUyvy;
+        Rig rig({"key"}, settings);
+        PublishOptions options;
+        options.streamName = "key";
+        options.pixelFormat = pixelFormat;
+        options.lossless = true;
+        LogCapture log;
+        FfmpegPublisher publisher(options);
+        publisher.start(rig.relay.publicPort());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.manager.videoPool().count() > 0 || !publisher.isRunning(), kStreamTimeoutMs);
+        QVERIFY2(rig.manager.videoPool().count() > 0, publisher.errorOutput().constData());
+
+        QVERIFY(log.contains(conversionLog));
+        const QByteArray stored = firstPicture(rig.manager);
+        const NdiOutput& output = rig.binder.output(0);
+        const int w = options.size.width();
+        const int h = options.size.height();
+        const int stride = output.lineStride();
+        QCOMPARE(stored.size(), forceUyvy ? stride * h : stride * h * 3 / 2);
+        QCOMPARE(output.width(), w);
+        QCOMPARE(output.height(), h);
+
+        if (forceUyvy) {
+            QCOMPARE(uint32_t(rig.manager.video().fourCC()), kFourCC_UYVY);
+            QCOMPARE(output.layout(), int(AV_PIX_FMT_UYVY422));
+            const QByteArray reference = FfmpegPublisher::referencePicture(options, "uyvy422");
+            QVERIFY(meanAbsoluteDifference(unpad(stored, 0, stride, w * 2, h), reference) <= tolerance);
+            return;
+        }
+        QCOMPARE(uint32_t(rig.manager.video().fourCC()), kFourCC_YV12);
+        QCOMPARE(output.layout(), int(AV_PIX_FMT_YUV420P));
+        // The reference is Y, U, V; the pool holds Y, V, U.
+        const QByteArray reference = FfmpegPublisher::referencePicture(options, "yuv420p");
+        const int chroma = (w / 2) * (h / 2);
+        const QByteArray refY = reference.left(w * h);
+        const QByteArray refU = reference.mid(w * h, chroma);
+        const QByteArray refV = reference.mid(w * h + chroma, chroma);
+        const QByteArray y = unpad(stored, 0, stride, w, h);
+        const QByteArray v = unpad(stored, stride * h, stride / 2, w / 2, h / 2);
+        const QByteArray u = unpad(stored, stride * h + (stride / 2) * (h / 2), stride / 2, w / 2, h / 2);
+        QVERIFY2(meanAbsoluteDifference(y, refY) <= tolerance, "luma");
+        QVERIFY2(meanAbsoluteDifference(v, refV) <= tolerance, "V plane");
+        QVERIFY2(meanAbsoluteDifference(u, refU) <= tolerance, "U plane");
+    }
+
+    void detectsFrameRate_data()
+    {
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<int>("manual");
+        QTest::addColumn<int>("fps");
+        QTest::newRow("29.97") << "30000/1001" << 0 << 30;
+        QTest::newRow("59.94") << "60000/1001" << 0 << 60;
+        QTest::newRow("23.976") << "24000/1001" << 0 << 23;
+        QTest::newRow("24") << "24" << 0 << 24;
+        QTest::newRow("25") << "25" << 0 << 25;
+        QTest::newRow("50") << "50" << 0 << 50;
+        QTest::newRow("manual 25 over 29.97") << "30000/1001" << 25 << 25;
+    }
+
+    void detectsFrameRate()
+    {
+        QFETCH(QString, rate);
+        QFETCH(int, manual);
+        QFETCH(int, fps);
+        StreamSettings settings;
+        settings.inputFps = manual;
+        Rig rig({"key"}, settings);
+        PublishOptions options;
+        options.streamName = "key";
+        options.frameRate = rate;
+        FfmpegPublisher publisher(options);
+        publisher.start(rig.relay.publicPort());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.manager.video().isInitialised(), kStreamTimeoutMs);
+        QCOMPARE(rig.manager.fpsInUse(), fps);
+        QCOMPARE(rig.manager.video().frameDuration(), 1000.0 / fps);
+    }
+
+    void runsVideoOnlyWithoutTellingTheUser()
+    {
+        Rig rig({"key"});
+        QSignalSpy errors(&rig.manager, &StreamManager::errorMessage);
+        PublishOptions options;
+        options.streamName = "key";
+        options.audio = false;
+        options.seconds = 10;  // the listener looks for an audio stream for its first 5 s
+        FfmpegPublisher publisher(options);
+        publisher.start(rig.relay.publicPort());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.manager.videoPool().count() > 5, kStreamTimeoutMs);
+        QVERIFY(rig.manager.ignoresAudio());
+        QCOMPARE(rig.manager.audioPool().count(), 0);
+        QCOMPARE(errors.count(), 0);
+    }
+
+    // Without a GPU every device type ends in software decoding with exactly one warning.
+    void fallsBackToSoftwareDecoding_data()
+    {
+        QTest::addColumn<bool>("usableByH264");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("type the decoder lacks") << false << "Decoder h264 does not support device type";
+        QTest::newRow("device that cannot be created") << true << "HW decoder init failed.\nWill use software decoder";
+    }
+
+    void fallsBackToSoftwareDecoding()
+    {
+        QFETCH(bool, usableByH264);
+        QFETCH(QString, warning);
+        AVHWDeviceType chosen = AV_HWDEVICE_TYPE_NONE;
+        for (AVHWDeviceType type : deviceTypes(usableByH264)) {
+            AVBufferRef* device = nullptr;
+            const bool creatable = av_hwdevice_ctx_create(&device, type, nullptr, nullptr, 0) >= 0;
+            av_buffer_unref(&device);
+            if (!usableByH264 || !creatable) {
+                chosen = type;
+                break;
+            }
+        }
+        if (chosen == AV_HWDEVICE_TYPE_NONE)
+            QSKIP("no device type for this path on this machine");
+
+        StreamSettings settings;
+        settings.hwDeviceType = chosen;
+        Rig rig({"key"}, settings);
+        QSignalSpy errors(&rig.manager, &StreamManager::errorMessage);
+        PublishOptions options;
+        options.streamName = "key";
+        FfmpegPublisher publisher(options);
+        publisher.start(rig.relay.publicPort());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.manager.videoPool().count() > 0, kStreamTimeoutMs);
+
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).toString(), QString("WARNING"));
+        QCOMPARE(errors.at(0).at(1).toString(), warning);
+        QCOMPARE(rig.manager.decoderType(), QString("SW"));
+    }
+
+    void stopsWhileWaitingForPublisher()
+    {
+        TestBinder binder({"key"});
+        StreamManager manager(&binder);
+        QSignalSpy ready(&manager, &StreamManager::readyForConnect);
+        QSignalSpy stopped(&manager, &StreamManager::stopHandle);
+        const quint16 port = freeLoopbackPort();
+        manager.startListening(QString("rtmp://127.0.0.1:%1").arg(port), port);
+        QVERIFY(ready.wait(5000));
+        QTRY_VERIFY(manager.isWaitingForPublisher());
+
+        QElapsedTimer clock;
+        clock.start();
+        manager.requestStop();
+        QVERIFY(manager.wait(3000));
+        QVERIFY(clock.elapsed() < 3000);
+        QCOMPARE(stopped.count(), 1);
+    }
+
+    void stopsWhileStreaming()
+    {
+        Rig rig({"key"});
+        QSignalSpy stopped(&rig.manager, &StreamManager::stopHandle);
+        FfmpegPublisher publisher({"key"});
+        publisher.start(rig.relay.publicPort());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.manager.videoPool().count() > 0, kStreamTimeoutMs);
+
+        rig.manager.emergencyStop();
+        QVERIFY(rig.manager.wait(3000));
+        QCOMPARE(stopped.count(), 1);
+        QVERIFY(!rig.binder.output(0).isActive());
+        QCOMPARE(rig.manager.videoPool().count(), 0);
+    }
+
+    void endsWhenThePublisherLeaves()
+    {
+        Rig rig({"key"});
+        QSignalSpy stopped(&rig.manager, &StreamManager::stopHandle);
+        PublishOptions options;
+        options.streamName = "key";
+        options.seconds = 3;
+        FfmpegPublisher publisher(options);
+        publisher.start(rig.relay.publicPort());
+        QVERIFY(publisher.waitForFinished(kStreamTimeoutMs));
+        QCOMPARE(publisher.exitCode(), 0);
+        QVERIFY(stopped.count() == 1 || stopped.wait(5000));
+        QVERIFY(rig.manager.decodedFrames() > 0);
+        QVERIFY(!rig.binder.output(0).isActive());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStreamManager)
+#include "tst_streammanager.moc"

@@ -1,0 +1,93 @@
+#include "ffmpegpublisher.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+namespace {
+QString sourceFor(const PublishOptions& o)
+{
+    return QString("testsrc2=size=%1x%2:rate=%3").arg(o.size.width()).arg(o.size.height()).arg(o.frameRate);
+}
+}
+
+FfmpegPublisher::FfmpegPublisher(PublishOptions options) : m_options(std::move(options))
+{
+    m_process.setProgram("ffmpeg");
+}
+
+FfmpegPublisher::~FfmpegPublisher()
+{
+    kill();
+}
+
+QString FfmpegPublisher::url(quint16 port, const QString& streamName)
+{
+    return QString("rtmp://127.0.0.1:%1/live/%2").arg(port).arg(streamName);
+}
+
+void FfmpegPublisher::start(quint16 port)
+{
+    const PublishOptions& o = m_options;
+    QStringList args{"-hide_banner", "-nostdin", "-loglevel", "error"};
+    if (o.realtime)
+        args << "-re";
+    args << "-f" << "lavfi" << "-i" << sourceFor(o);
+    if (o.audio)
+        args << "-f" << "lavfi" << "-i" << QString("sine=frequency=1000:sample_rate=%1").arg(o.sampleRate);
+    args << "-t" << QString::number(o.seconds);
+    args << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-tune" << "zerolatency" << "-g" << "30"
+         << "-pix_fmt" << o.pixelFormat;
+    if (o.lossless)
+        args << "-qp" << "0";
+    if (o.audio)
+        args << "-c:a" << "aac" << "-ac" << "2" << "-b:a" << "128k";
+    args << "-f" << "flv" << url(port, o.streamName);
+    m_process.setArguments(args);
+    m_process.start();
+    m_process.waitForStarted();
+}
+
+bool FfmpegPublisher::waitForFinished(int ms)
+{
+    // Keeps the caller's event loop turning: the relays and servers under test live on it.
+    QDeadlineTimer deadline(ms);
+    while (isRunning() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        m_process.waitForFinished(20);
+    }
+    return !isRunning();
+}
+
+bool FfmpegPublisher::isRunning() const
+{
+    return m_process.state() != QProcess::NotRunning;
+}
+
+int FfmpegPublisher::exitCode() const
+{
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+}
+
+QByteArray FfmpegPublisher::errorOutput()
+{
+    return m_process.readAllStandardError();
+}
+
+void FfmpegPublisher::kill()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
+QByteArray FfmpegPublisher::referencePicture(const PublishOptions& options, const QString& pixelFormat)
+{
+    QProcess ffmpeg;
+    // Through the publisher's own pixel format first, as the encoded stream carries it.
+    const QString filter = QString("format=%1,format=%2").arg(options.pixelFormat, pixelFormat);
+    ffmpeg.start("ffmpeg", {"-hide_banner", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                            sourceFor(options), "-frames:v", "1", "-vf", filter, "-f", "rawvideo", "-"});
+    ffmpeg.waitForFinished(30000);
+    return ffmpeg.readAllStandardOutput();
+}

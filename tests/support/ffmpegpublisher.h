@@ -1,0 +1,46 @@
+#pragma once
+// A real RTMP publisher: the ffmpeg program encoding synthetic pictures (and tone) with
+// libx264 and AAC, as an encoder in the field would send them.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QSize>
+#include <QString>
+
+struct PublishOptions
+{
+    QString streamName = "streamkey1";
+    QString pixelFormat = "yuv420p";   // yuv420p, yuv422p or yuv444p
+    QString frameRate = "30";          // also fractions such as 30000/1001
+    QSize size{320, 240};
+    bool audio = true;
+    int sampleRate = 48000;
+    double seconds = 5.0;
+    bool lossless = false;             // x264 at qp 0: decoded pictures equal the source
+    bool realtime = true;              // send at the stream's own pace
+};
+
+class FfmpegPublisher
+{
+public:
+    explicit FfmpegPublisher(PublishOptions options = {});
+    ~FfmpegPublisher();
+    FfmpegPublisher(const FfmpegPublisher&) = delete;
+    FfmpegPublisher& operator=(const FfmpegPublisher&) = delete;
+
+    void start(quint16 port);
+    bool waitForFinished(int ms);
+    bool isRunning() const;
+    int exitCode() const;
+    QByteArray errorOutput();
+    void kill();
+
+    // The first picture of the same synthetic source, as raw bytes in the given pixel format
+    // (planes packed without padding, in FFmpeg's plane order).
+    static QByteArray referencePicture(const PublishOptions& options, const QString& pixelFormat);
+    static QString url(quint16 port, const QString& streamName);
+
+private:
+    PublishOptions m_options;
+    QProcess m_process;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// A public port in front of one stream manager: every accepted connection is relayed to
+// the manager's private port, as the listener does for the manager it picks.
+
+#include <QTcpServer>
+#include <vector>
+
+class ProxyThread;
+class StreamManager;
+
+class RelayFixture : public QTcpServer
+{
+    Q_OBJECT
+public:
+    explicit RelayFixture(StreamManager& manager);
+    ~RelayFixture() override;
+
+    quint16 publicPort() const { return serverPort(); }
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    StreamManager& m_manager;
+    std::vector<ProxyThread*> m_relays;
+};
