@@ -13,8 +13,9 @@ build=build
 cmake -S . -B "$build" -G Ninja -DVANTOREL_SANITIZE="$sanitize"
 cmake --build "$build"
 
-if [ "$sanitize" = "thread" ]; then
-  export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
-fi
+case "$sanitize" in
+  thread) export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" ;;
+  address) export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" ASAN_OPTIONS="detect_leaks=1" ;;
+esac
 cd "$build"
 ctest --output-on-failure --timeout 600

@@ -1,7 +1,7 @@
 #include "frmarray.h"
 
 #include <QDebug>
-#include <QMutexLocker>
+#include <mutex>
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -52,7 +52,7 @@ FRMArray::FRMArray(int kind) : m_kind(kind) {}
 
 void FRMArray::allocate(int count, int blockSize)
 {
-    QMutexLocker lock(&m_freeLock);
+    std::lock_guard<std::mutex> lock(m_freeLock);
     m_blockSize.store(blockSize);
     for (int i = 0; i < count; ++i)
         m_free.push_back(FrameBlock(new uint8_t[blockSize]));
@@ -60,7 +60,7 @@ void FRMArray::allocate(int count, int blockSize)
 
 FrameBlock FRMArray::takeFreeBlock()
 {
-    QMutexLocker lock(&m_freeLock);
+    std::lock_guard<std::mutex> lock(m_freeLock);
     if (m_free.empty()) {
         qDebug() << "-- WARN: need additional memory blocks";
         for (int i = 0; i < kGrowthBlocks; ++i)
@@ -75,7 +75,7 @@ void FRMArray::giveBack(FrameBlock block)
 {
     if (!block)
         return;
-    QMutexLocker lock(&m_freeLock);
+    std::lock_guard<std::mutex> lock(m_freeLock);
     m_free.push_back(std::move(block));
 }
 
@@ -154,7 +154,7 @@ bool FRMArray::push(const AVFrame* frame, int64_t time, double duration)
         entry.duration = frame->nb_samples * 1000.0 / frame->sample_rate;
     }
 
-    QMutexLocker lock(&m_queueLock);
+    std::lock_guard<std::mutex> lock(m_queueLock);
     m_total.store(m_total.load() + entry.duration);
     m_queue.push_back(std::move(entry));
     return true;
@@ -162,7 +162,7 @@ bool FRMArray::push(const AVFrame* frame, int64_t time, double duration)
 
 bool FRMArray::popDue(FrameEntry& out, int64_t limit)
 {
-    QMutexLocker lock(&m_queueLock);
+    std::lock_guard<std::mutex> lock(m_queueLock);
     if (m_queue.empty() || limit < m_queue.front().time)
         return false;
     out = std::move(m_queue.front());
@@ -178,7 +178,7 @@ void FRMArray::release(FrameEntry& entry)
 
 int64_t FRMArray::headTime() const
 {
-    QMutexLocker lock(&m_queueLock);
+    std::lock_guard<std::mutex> lock(m_queueLock);
     return m_queue.empty() ? std::numeric_limits<int64_t>::max() : m_queue.front().time;
 }
 
@@ -194,7 +194,7 @@ bool FRMArray::dropOldest()
 {
     std::vector<FrameBlock> freed;
     {
-        QMutexLocker lock(&m_queueLock);
+        std::lock_guard<std::mutex> lock(m_queueLock);
         if (m_queue.empty())
             return false;
         removeFront(freed);
@@ -207,7 +207,7 @@ bool FRMArray::dropOldest()
 int FRMArray::trimBefore(int64_t time, bool countDrops)
 {
     std::vector<FrameBlock> freed;
-    QMutexLocker lock(&m_queueLock);
+    std::lock_guard<std::mutex> lock(m_queueLock);
     while (!m_queue.empty() && m_queue.front().time < time)
         removeFront(freed);
     for (FrameBlock& block : freed)
@@ -219,7 +219,7 @@ int FRMArray::trimBefore(int64_t time, bool countDrops)
 
 void FRMArray::reset()
 {
-    QMutexLocker lock(&m_queueLock);
+    std::lock_guard<std::mutex> lock(m_queueLock);
     const auto dropped = int64_t(m_queue.size());
     for (FrameEntry& entry : m_queue)
         giveBack(std::move(entry.data));
@@ -231,18 +231,18 @@ void FRMArray::reset()
 void FRMArray::mem_del_pool()
 {
     qDebug() << "-- FRMArray: mem_del_pool";
-    QMutexLocker lock(&m_freeLock);
+    std::lock_guard<std::mutex> lock(m_freeLock);
     m_free.clear();
 }
 
 int FRMArray::count() const
 {
-    QMutexLocker lock(&m_queueLock);
+    std::lock_guard<std::mutex> lock(m_queueLock);
     return int(m_queue.size());
 }
 
 int FRMArray::freeBlocks() const
 {
-    QMutexLocker lock(&m_freeLock);
+    std::lock_guard<std::mutex> lock(m_freeLock);
     return int(m_free.size());
 }

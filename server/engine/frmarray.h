@@ -2,7 +2,7 @@
 // Time-ordered queue of decoded media held in pre-allocated, recycled blocks.
 // Its total duration is the buffer level of a line.
 
-#include <QMutex>
+#include <mutex>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -66,9 +66,9 @@ private:
     const int m_kind;
     std::atomic<int> m_blockSize{0};
 
-    mutable QMutex m_queueLock;
+    mutable std::mutex m_queueLock;
     std::deque<FrameEntry> m_queue;
 
-    mutable QMutex m_freeLock;
+    mutable std::mutex m_freeLock;
     std::vector<FrameBlock> m_free;
 };

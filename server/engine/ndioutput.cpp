@@ -1,20 +1,20 @@
 #include "ndioutput.h"
 
 #include <QDebug>
-#include <QMutexLocker>
+#include <mutex>
 
 void NdiOutput::setActive(bool active)
 {
     m_active.store(active);
     if (active)
         return;
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     m_layout = -1;
 }
 
 void NdiOutput::allocBuffers(int width, int height, int blockSize, int layout)
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     for (auto& buffer : m_buffers) {
         if (buffer)
             qDebug() << "-- FREE BUFF " << m_width << width;
@@ -29,31 +29,31 @@ void NdiOutput::allocBuffers(int width, int height, int blockSize, int layout)
 
 uint8_t* NdiOutput::nextBuffer()
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     m_current = (m_current + 1) % kBufferCount;
     return m_buffers[size_t(m_current)].get();
 }
 
 int NdiOutput::width() const
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     return m_width;
 }
 
 int NdiOutput::height() const
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     return m_height;
 }
 
 int NdiOutput::layout() const
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     return m_layout;
 }
 
 int NdiOutput::blockSize() const
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     return m_blockSize;
 }

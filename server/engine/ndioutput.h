@@ -2,7 +2,7 @@
 // The NDI source of one line: its state and the ring of picture buffers that the line's
 // stream manager fills just before each send.
 
-#include <QMutex>
+#include <mutex>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -36,7 +36,7 @@ private:
     std::atomic<int> m_lineStride{0};
     std::atomic<bool> m_active{false};
 
-    mutable QMutex m_lock;
+    mutable std::mutex m_lock;
     std::array<std::unique_ptr<uint8_t[]>, kBufferCount> m_buffers;
     int m_current = -1;
     int m_width = 0;

@@ -5,11 +5,11 @@
 #include <QDebug>
 
 PacketHandlerThread::PacketHandlerThread(int kind, PacketQueue& queue, std::function<void()> drain, QObject* parent)
-    : QThread(parent), m_queue(queue), m_drain(std::move(drain)), m_kind(kind)
+    : JoinableThread(parent), m_queue(queue), m_drain(std::move(drain)), m_kind(kind)
 {
 }
 
-void PacketHandlerThread::run()
+void PacketHandlerThread::threadBody()
 {
     setPriority(QThread::TimeCriticalPriority);
     for (;;) {
@@ -24,7 +24,7 @@ bool PacketHandlerThread::stop(int timeoutMs)
 {
     requestInterruption();
     m_queue.wakeAll();
-    if (wait(timeoutMs)) {
+    if (join(timeoutMs)) {
         qDebug() << "packethandler thread terminated";
         return true;
     }

@@ -2,12 +2,13 @@
 // A decoding thread of one connection: it sleeps until the reader queues a packet, then
 // runs its drain routine, which empties the queue.
 
-#include <QThread>
+#include "joinablethread.h"
+
 #include <functional>
 
 class PacketQueue;
 
-class PacketHandlerThread : public QThread
+class PacketHandlerThread : public JoinableThread
 {
     Q_OBJECT
 public:
@@ -21,7 +22,7 @@ public:
     bool stop(int timeoutMs = 1000);
 
 protected:
-    void run() override;
+    void threadBody() override;
 
 private:
     PacketQueue& m_queue;

@@ -1,18 +1,18 @@
 #include "packetqueue.h"
 
-#include <QMutexLocker>
+#include <mutex>
 #include <QThread>
 
 void PacketQueue::push(ff::PacketPtr packet)
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     m_packets.push_back(std::move(packet));
-    m_wake.wakeAll();
+    m_wake.notify_all();
 }
 
 ff::PacketPtr PacketQueue::take()
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     if (m_packets.empty())
         return nullptr;
     ff::PacketPtr packet = std::move(m_packets.front());
@@ -22,25 +22,24 @@ ff::PacketPtr PacketQueue::take()
 
 void PacketQueue::waitForPacket(const QThread* consumer)
 {
-    QMutexLocker lock(&m_lock);
-    while (m_packets.empty() && !consumer->isInterruptionRequested())
-        m_wake.wait(&m_lock);
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_wake.wait(lock, [&] { return !m_packets.empty() || consumer->isInterruptionRequested(); });
 }
 
 void PacketQueue::wakeAll()
 {
-    QMutexLocker lock(&m_lock);
-    m_wake.wakeAll();
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_wake.notify_all();
 }
 
 void PacketQueue::clear()
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     m_packets.clear();
 }
 
 int PacketQueue::size() const
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     return int(m_packets.size());
 }

@@ -3,8 +3,8 @@
 
 #include "ffmpegptr.h"
 
-#include <QMutex>
-#include <QWaitCondition>
+#include <mutex>
+#include <condition_variable>
 #include <deque>
 
 class QThread;
@@ -23,7 +23,7 @@ public:
     int size() const;
 
 private:
-    mutable QMutex m_lock;
-    QWaitCondition m_wake;
+    mutable std::mutex m_lock;
+    std::condition_variable m_wake;
     std::deque<ff::PacketPtr> m_packets;
 };

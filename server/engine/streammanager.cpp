@@ -7,7 +7,7 @@
 #include "streamkeybinder.h"
 
 #include <QDebug>
-#include <QMutexLocker>
+#include <mutex>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <exception>
@@ -21,12 +21,12 @@ constexpr int kWakeListenMs = 2000;
 constexpr int kListenRetryMs = 100;
 }
 
-StreamManager::StreamManager(StreamKeyBinder* binder, QObject* parent) : QThread(parent), m_binder(binder) {}
+StreamManager::StreamManager(StreamKeyBinder* binder, QObject* parent) : JoinableThread(parent), m_binder(binder) {}
 
 StreamManager::~StreamManager()
 {
     requestStop();
-    wait();
+    join();
     qDebug() << "destructor StreamManager";
 }
 
@@ -42,7 +42,7 @@ void StreamManager::applyStartValues()
     m_settings = StreamSettings();
     m_output.store(nullptr);
     {
-        QMutexLocker lock(&m_linkLock);
+        std::lock_guard<std::mutex> lock(m_linkLock);
         m_relay = nullptr;
         m_streamKey.clear();
     }
@@ -90,19 +90,19 @@ void StreamManager::emergencyStop()
 
 void StreamManager::setRelay(RelayLink* relay)
 {
-    QMutexLocker lock(&m_linkLock);
+    std::lock_guard<std::mutex> lock(m_linkLock);
     m_relay = relay;
 }
 
 uint64_t StreamManager::relayedBytes() const
 {
-    QMutexLocker lock(&m_linkLock);
+    std::lock_guard<std::mutex> lock(m_linkLock);
     return m_relay ? m_relay->bytesFromClient() : 0;
 }
 
 QString StreamManager::streamKey() const
 {
-    QMutexLocker lock(&m_linkLock);
+    std::lock_guard<std::mutex> lock(m_linkLock);
     return m_streamKey;
 }
 
@@ -116,7 +116,7 @@ int StreamManager::interruptCallback(void* opaque)
     return static_cast<StreamManager*>(opaque)->m_stop.load() ? 1 : 0;
 }
 
-void StreamManager::run()
+void StreamManager::threadBody()
 {
     try {
         if (NdiOutput* output = admitPublisher()) {
@@ -142,7 +142,7 @@ NdiOutput* StreamManager::admitPublisher()
             qDebug() << "FAILED ";
 
         {
-            QMutexLocker lock(&m_linkLock);
+            std::lock_guard<std::mutex> lock(m_linkLock);
             m_streamKey.clear();
         }
         m_input.reset();
@@ -166,7 +166,7 @@ NdiOutput* StreamManager::admitPublisher()
 
         QByteArray rawKey;
         {
-            QMutexLocker lock(&m_linkLock);
+            std::lock_guard<std::mutex> lock(m_linkLock);
             if (m_relay)
                 rawKey = m_relay->publishName();
         }
@@ -176,7 +176,7 @@ NdiOutput* StreamManager::admitPublisher()
 
         NdiOutput* output = key.isEmpty() ? nullptr : m_binder->bindStreamKey(this, key);
         if (output) {
-            QMutexLocker lock(&m_linkLock);
+            std::lock_guard<std::mutex> lock(m_linkLock);
             m_streamKey = key;
             return output;
         }
@@ -366,7 +366,7 @@ void StreamManager::stopPacketHandlers()
     // A handler still inside the decoder must leave it before the decoders are freed.
     for (auto* handler : {m_videoHandler.get(), m_audioHandler.get()}) {
         if (handler)
-            handler->wait();
+            handler->join();
     }
 }
 

@@ -4,15 +4,15 @@
 
 #include "decoder.h"
 #include "ffmpegptr.h"
+#include "joinablethread.h"
 #include "frmarray.h"
 #include "packetqueue.h"
 #include "streamsettings.h"
 #include "streamtiming.h"
 #include "videohandler.h"
 
-#include <QMutex>
+#include <mutex>
 #include <QString>
-#include <QThread>
 #include <atomic>
 #include <memory>
 
@@ -21,7 +21,7 @@ class PacketHandlerThread;
 class RelayLink;
 class StreamKeyBinder;
 
-class StreamManager : public QThread
+class StreamManager : public JoinableThread
 {
     Q_OBJECT
 public:
@@ -58,7 +58,7 @@ signals:
     void errorMessage(QString title, QString txt);
 
 protected:
-    void run() override;
+    void threadBody() override;
 
 private:
     static int interruptCallback(void* opaque);
@@ -91,7 +91,7 @@ private:
     std::atomic<int64_t> m_decodedFrames{0};
     std::atomic<bool> m_audioPoolNeedsAllocation{true};
 
-    mutable QMutex m_linkLock;  // guards the relay link and the stream key
+    mutable std::mutex m_linkLock;  // guards the relay link and the stream key
     RelayLink* m_relay = nullptr;
     QString m_streamKey;
     std::atomic<NdiOutput*> m_output{nullptr};

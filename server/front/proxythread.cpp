@@ -3,16 +3,19 @@
 #include <QDebug>
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 // A publisher that has said nothing by then is not a publisher.
 constexpr int IdleLimitMs = 10000;
 constexpr int ConnectTimeoutMs = 30000;
+constexpr int RefusedRetryMs = 20;
 } // namespace
 
 ProxyThread::ProxyThread(qintptr socketDescriptor, quint16 port, QObject* parent)
-    : QThread(parent), m_socketDescriptor(socketDescriptor), m_port(port)
+    : JoinableThread(parent), m_socketDescriptor(socketDescriptor), m_port(port)
 {
     // Made here, not in run(): the owning thread makes its own connection, once.
     connect(this, &QThread::finished, this, &ProxyThread::onFinished);
@@ -21,7 +24,7 @@ ProxyThread::ProxyThread(qintptr socketDescriptor, quint16 port, QObject* parent
 ProxyThread::~ProxyThread()
 {
     quit();
-    wait();
+    join();
 }
 
 uint64_t ProxyThread::bytesFromClient() const
@@ -35,7 +38,7 @@ QByteArray ProxyThread::publishName() const
     return m_reader.name();
 }
 
-void ProxyThread::run()
+void ProxyThread::threadBody()
 {
     m_bytesFromClient = 0;
     relay();
@@ -64,8 +67,7 @@ void ProxyThread::relay()
             [this] { endRelay("rtmpserver disconnected", m_clientSocket.get()); },
             Qt::DirectConnection);
 
-    m_smSocket->connectToHost(QHostAddress::LocalHost, m_port, QIODevice::ReadWrite);
-    m_smSocket->waitForConnected(ConnectTimeoutMs);
+    connectToManager();
     m_smSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 
     QTimer::singleShot(IdleLimitMs, m_clientSocket.get(), [this] {
@@ -77,6 +79,23 @@ void ProxyThread::relay()
     });
     qDebug() << "ProxyThread RUN" << m_port;
     exec();
+}
+
+// A manager announces itself just before its listen begins: a connection refused in that
+// moment is tried again until the connect time is up.
+void ProxyThread::connectToManager()
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (;;) {
+        m_smSocket->connectToHost(QHostAddress::LocalHost, m_port, QIODevice::ReadWrite);
+        const int left = ConnectTimeoutMs - int(elapsed.elapsed());
+        if (m_smSocket->waitForConnected(std::max(left, 0)) || left <= 0
+            || m_smSocket->error() != QAbstractSocket::ConnectionRefusedError)
+            return;
+        m_smSocket->abort();
+        QThread::msleep(RefusedRetryMs);
+    }
 }
 
 void ProxyThread::client_readyRead()

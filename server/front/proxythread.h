@@ -3,16 +3,16 @@
 // the bytes both ways unchanged, and learns the publisher's stream name on the way through.
 
 #include "publishnamereader.h"
+#include "joinablethread.h"
 #include "relaylink.h"
 
-#include <QThread>
 #include <atomic>
 #include <memory>
 #include <mutex>
 
 class QTcpSocket;
 
-class ProxyThread : public QThread, public RelayLink
+class ProxyThread : public JoinableThread, public RelayLink
 {
     Q_OBJECT
 
@@ -25,13 +25,14 @@ public:
     QByteArray publishName() const override;
 
 protected:
-    void run() override;
+    void threadBody() override;
 
 private slots:
     void onFinished();
 
 private:
     void relay();
+    void connectToManager();
     void client_readyRead();
     void sm_readyRead();
     void readName(const QByteArray& bytes);

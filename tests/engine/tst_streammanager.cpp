@@ -3,6 +3,7 @@
 #include "logcapture.h"
 #include "picturelayout.h"
 #include "relayfixture.h"
+#include "signalrecorder.h"
 #include "streammanager.h"
 #include "testbinder.h"
 
@@ -21,13 +22,17 @@ struct Rig
     explicit Rig(QStringList keys, StreamSettings settings = {})
         : binder(std::move(keys), std::move(settings)), manager(&binder), relay(manager)
     {
+    }
+    // Separate from construction, so that a test can connect to the manager first.
+    void start()
+    {
         const quint16 port = freeLoopbackPort();
         manager.startListening(QString("rtmp://127.0.0.1:%1").arg(port), port);
     }
     ~Rig()
     {
         manager.requestStop();
-        manager.wait();
+        manager.join();
     }
 
     TestBinder binder;
@@ -90,8 +95,9 @@ private slots:
     void admitsKeyWithQuerySuffix()
     {
         Rig rig({"streamkey1"});
-        QSignalSpy ready(&rig.manager, &StreamManager::readyForConnect);
-        QVERIFY(ready.count() > 0 || ready.wait(5000));
+        SignalRecorder ready(&rig.manager, &StreamManager::readyForConnect);
+        rig.start();
+        QTRY_VERIFY_WITH_TIMEOUT(ready.count() > 0, 5000);
         FfmpegPublisher publisher({"streamkey1?token=x"});
         publisher.start(rig.relay.publicPort());
 
@@ -120,9 +126,10 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, refusal);
         Rig rig({"streamkey1"});
-        QSignalSpy ready(&rig.manager, &StreamManager::readyForConnect);
-        QSignalSpy stopped(&rig.manager, &StreamManager::stopHandle);
-        QVERIFY(ready.wait(5000));
+        SignalRecorder ready(&rig.manager, &StreamManager::readyForConnect);
+        SignalRecorder stopped(&rig.manager, &StreamManager::stopHandle);
+        rig.start();
+        QTRY_VERIFY_WITH_TIMEOUT(ready.count() > 0, 5000);
         LogCapture log;
 
         FfmpegPublisher refused({name});
@@ -168,6 +175,7 @@ private slots:
         options.pixelFormat = pixelFormat;
         options.lossless = true;
         LogCapture log;
+        rig.start();
         FfmpegPublisher publisher(options);
         publisher.start(rig.relay.publicPort());
         QTRY_VERIFY_WITH_TIMEOUT(rig.manager.videoPool().count() > 0 || !publisher.isRunning(), kStreamTimeoutMs);
@@ -231,6 +239,7 @@ private slots:
         PublishOptions options;
         options.streamName = "key";
         options.frameRate = rate;
+        rig.start();
         FfmpegPublisher publisher(options);
         publisher.start(rig.relay.publicPort());
         QTRY_VERIFY_WITH_TIMEOUT(rig.manager.video().isInitialised(), kStreamTimeoutMs);
@@ -241,11 +250,12 @@ private slots:
     void runsVideoOnlyWithoutTellingTheUser()
     {
         Rig rig({"key"});
-        QSignalSpy errors(&rig.manager, &StreamManager::errorMessage);
+        SignalRecorder errors(&rig.manager, &StreamManager::errorMessage);
         PublishOptions options;
         options.streamName = "key";
         options.audio = false;
         options.seconds = 10;  // the listener looks for an audio stream for its first 5 s
+        rig.start();
         FfmpegPublisher publisher(options);
         publisher.start(rig.relay.publicPort());
         QTRY_VERIFY_WITH_TIMEOUT(rig.manager.videoPool().count() > 5, kStreamTimeoutMs);
@@ -283,16 +293,17 @@ private slots:
         StreamSettings settings;
         settings.hwDeviceType = chosen;
         Rig rig({"key"}, settings);
-        QSignalSpy errors(&rig.manager, &StreamManager::errorMessage);
+        SignalRecorder errors(&rig.manager, &StreamManager::errorMessage);
         PublishOptions options;
         options.streamName = "key";
+        rig.start();
         FfmpegPublisher publisher(options);
         publisher.start(rig.relay.publicPort());
         QTRY_VERIFY_WITH_TIMEOUT(rig.manager.videoPool().count() > 0, kStreamTimeoutMs);
 
         QCOMPARE(errors.count(), 1);
-        QCOMPARE(errors.at(0).at(0).toString(), QString("WARNING"));
-        QCOMPARE(errors.at(0).at(1).toString(), warning);
+        QCOMPARE(errors.at(0).at(0), QString("WARNING"));
+        QCOMPARE(errors.at(0).at(1), warning);
         QCOMPARE(rig.manager.decoderType(), QString("SW"));
     }
 
@@ -300,32 +311,33 @@ private slots:
     {
         TestBinder binder({"key"});
         StreamManager manager(&binder);
-        QSignalSpy ready(&manager, &StreamManager::readyForConnect);
-        QSignalSpy stopped(&manager, &StreamManager::stopHandle);
+        SignalRecorder ready(&manager, &StreamManager::readyForConnect);
+        SignalRecorder stopped(&manager, &StreamManager::stopHandle);
         const quint16 port = freeLoopbackPort();
         manager.startListening(QString("rtmp://127.0.0.1:%1").arg(port), port);
-        QVERIFY(ready.wait(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(ready.count() > 0, 5000);
         QTRY_VERIFY(manager.isWaitingForPublisher());
 
         QElapsedTimer clock;
         clock.start();
         manager.requestStop();
-        QVERIFY(manager.wait(3000));
+        QVERIFY(manager.join(3000));
         QVERIFY(clock.elapsed() < 3000);
-        QCOMPARE(stopped.count(), 1);
+        QTRY_COMPARE(stopped.count(), 1);
     }
 
     void stopsWhileStreaming()
     {
         Rig rig({"key"});
-        QSignalSpy stopped(&rig.manager, &StreamManager::stopHandle);
+        SignalRecorder stopped(&rig.manager, &StreamManager::stopHandle);
+        rig.start();
         FfmpegPublisher publisher({"key"});
         publisher.start(rig.relay.publicPort());
         QTRY_VERIFY_WITH_TIMEOUT(rig.manager.videoPool().count() > 0, kStreamTimeoutMs);
 
         rig.manager.emergencyStop();
-        QVERIFY(rig.manager.wait(3000));
-        QCOMPARE(stopped.count(), 1);
+        QVERIFY(rig.manager.join(3000));
+        QTRY_COMPARE(stopped.count(), 1);
         QVERIFY(!rig.binder.output(0).isActive());
         QCOMPARE(rig.manager.videoPool().count(), 0);
     }
@@ -333,15 +345,16 @@ private slots:
     void endsWhenThePublisherLeaves()
     {
         Rig rig({"key"});
-        QSignalSpy stopped(&rig.manager, &StreamManager::stopHandle);
+        SignalRecorder stopped(&rig.manager, &StreamManager::stopHandle);
         PublishOptions options;
         options.streamName = "key";
         options.seconds = 3;
+        rig.start();
         FfmpegPublisher publisher(options);
         publisher.start(rig.relay.publicPort());
         QVERIFY(publisher.waitForFinished(kStreamTimeoutMs));
         QCOMPARE(publisher.exitCode(), 0);
-        QVERIFY(stopped.count() == 1 || stopped.wait(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 5000);
         QVERIFY(rig.manager.decodedFrames() > 0);
         QVERIFY(!rig.binder.output(0).isActive());
     }

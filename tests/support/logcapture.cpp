@@ -1,33 +1,36 @@
 #include "logcapture.h"
 
-#include <QMutexLocker>
-#include <atomic>
+#include <mutex>
 
 namespace {
-std::atomic<LogCapture*> g_active{nullptr};
+// Guards the active capture and its lines: threads under test may log while a capture ends.
+std::mutex g_lock;
+LogCapture* g_active = nullptr;
 }
 
 LogCapture::LogCapture()
 {
-    g_active.store(this);
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_active = this;
     m_previous = qInstallMessageHandler(&LogCapture::handler);
 }
 
 LogCapture::~LogCapture()
 {
+    std::lock_guard<std::mutex> lock(g_lock);
     qInstallMessageHandler(m_previous);
-    g_active.store(nullptr);
+    g_active = nullptr;
 }
 
 QStringList LogCapture::lines() const
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(g_lock);
     return m_lines;
 }
 
 int LogCapture::count(const QString& text) const
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(g_lock);
     int n = 0;
     for (const QString& line : m_lines)
         n += line.contains(text) ? 1 : 0;
@@ -36,13 +39,15 @@ int LogCapture::count(const QString& text) const
 
 void LogCapture::handler(QtMsgType type, const QMessageLogContext& context, const QString& msg)
 {
-    LogCapture* self = g_active.load();
-    if (!self)
-        return;
+    QtMessageHandler previous = nullptr;
     {
-        QMutexLocker lock(&self->m_lock);
-        self->m_lines.append(msg);
+        std::lock_guard<std::mutex> lock(g_lock);
+        if (!g_active)
+            return;
+        // A deep copy: the logging thread's string is released inside Qt, out of the sanitizer's sight.
+        g_active->m_lines.append(QString(msg.constData(), msg.size()));
+        previous = g_active->m_previous;
     }
-    if (self->m_previous)
-        self->m_previous(type, context, msg);
+    if (previous)
+        previous(type, context, msg);
 }

@@ -1,7 +1,6 @@
 #pragma once
 // Collects debug log lines while alive, so that tests can look for the system's log tags.
 
-#include <QMutex>
 #include <QStringList>
 #include <QtGlobal>
 
@@ -21,7 +20,6 @@ public:
 private:
     static void handler(QtMsgType type, const QMessageLogContext& context, const QString& msg);
 
-    mutable QMutex m_lock;
     QStringList m_lines;
     QtMessageHandler m_previous;
 };

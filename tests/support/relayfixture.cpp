@@ -13,7 +13,7 @@ RelayFixture::~RelayFixture()
     m_manager.setRelay(nullptr);
     for (ProxyThread* relay : m_relays) {
         relay->exit(0);
-        relay->wait();
+        relay->join();
     }
 }
 

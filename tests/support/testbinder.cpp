@@ -2,7 +2,7 @@
 
 #include "streammanager.h"
 
-#include <QMutexLocker>
+#include <mutex>
 
 TestBinder::TestBinder(QStringList keys, StreamSettings settings)
     : m_keys(std::move(keys)), m_settings(std::move(settings)), m_bound(size_t(m_keys.size()), false)
@@ -13,7 +13,7 @@ TestBinder::TestBinder(QStringList keys, StreamSettings settings)
 
 NdiOutput* TestBinder::bindStreamKey(StreamManager* manager, const QString& key)
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     for (int line = 0; line < m_keys.size(); ++line) {
         if (m_bound[size_t(line)] || m_keys[line] != key)
             continue;
@@ -30,12 +30,12 @@ NdiOutput* TestBinder::bindStreamKey(StreamManager* manager, const QString& key)
 
 QStringList TestBinder::boundKeys() const
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     return m_boundKeys;
 }
 
 void TestBinder::unbind(int line)
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     m_bound[size_t(line)] = false;
 }

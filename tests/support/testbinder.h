@@ -5,7 +5,7 @@
 #include "streamkeybinder.h"
 #include "streamsettings.h"
 
-#include <QMutex>
+#include <mutex>
 #include <QStringList>
 #include <memory>
 #include <vector>
@@ -26,7 +26,7 @@ private:
     const QStringList m_keys;
     const StreamSettings m_settings;
     std::vector<std::unique_ptr<NdiOutput>> m_outputs;
-    mutable QMutex m_lock;
+    mutable std::mutex m_lock;
     std::vector<bool> m_bound;
     QStringList m_boundKeys;
 };
