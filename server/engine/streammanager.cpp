@@ -294,7 +294,7 @@ void StreamManager::readPackets()
 
 void StreamManager::queuePacket(AVPacket* packet)
 {
-    if (m_timing.startTime.load() < 0) {
+    if (m_timing.startTime.load() < 0 && StreamTiming::hasTime(packet->pts)) {
         const AVRational tb = m_input->streams[packet->stream_index]->time_base;
         m_timing.startTime.store(StreamTiming::toMs(packet->pts, tb));
         qDebug() << "-- START PTS: " << m_timing.startTime.load();
@@ -341,6 +341,8 @@ void StreamManager::decodeAudioPackets()
         const Decoder::Result result = m_audioDecoder->decode(packet.get(), [this](AVFrame* frame) {
             if (m_audioPoolNeedsAllocation.exchange(false))
                 m_audioPool.allocate(kAudioPoolBlocks, kAudioBlockSize);
+            if (!StreamTiming::hasTime(frame->pts))
+                return;
             const int64_t t = m_timing.sinceStart(frame->pts, m_audioTimeBase);
             const int64_t clock = m_timing.clock.load();
             if (t > clock) {

@@ -6,6 +6,10 @@
 #include <cstdint>
 
 extern "C" {
+#include <libavutil/avutil.h>
+}
+
+extern "C" {
 #include <libavutil/rational.h>
 }
 
@@ -17,10 +21,13 @@ struct StreamTiming
     std::atomic<int64_t> lastAudioTime{-1};
 
     // pts in the stream's time base to whole milliseconds (64-bit product, division in double).
+    // Callers leave out timestamps that are not set (AV_NOPTS_VALUE).
     static int64_t toMs(int64_t pts, AVRational timeBase)
     {
         return int64_t(double(int64_t(timeBase.num) * pts * 1000) / timeBase.den);
     }
 
     int64_t sinceStart(int64_t pts, AVRational timeBase) const { return toMs(pts, timeBase) - startTime.load(); }
+
+    static bool hasTime(int64_t pts) { return pts != AV_NOPTS_VALUE; }
 };

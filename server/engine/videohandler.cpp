@@ -58,16 +58,24 @@ void VideoHandler::handleVideoFrame(AVFrame* frame, AVRational frameRate)
         picture = m_filtered.get();
     }
 
+    queuePicture(picture);
+    if (m_convert)
+        av_frame_unref(m_filtered.get());
+}
+
+void VideoHandler::queuePicture(const AVFrame* picture)
+{
     if (m_output)
         m_output->setLineStride(picture->linesize[0]);
+    // A picture without a time cannot be placed in the buffer.
+    if (!StreamTiming::hasTime(picture->pts))
+        return;
     const int64_t t = m_timing.sinceStart(picture->pts, m_timeBase);
     const double duration = m_frameDuration.load();
     if (double(t) > double(m_timing.clock.load()) - 2 * duration) {
         if (m_pool.push(picture, t, duration))
             m_timing.lastVideoTime.store(t);
     }
-    if (m_convert)
-        av_frame_unref(m_filtered.get());
 }
 
 void VideoHandler::initVideoHandler(const AVFrame* frame)

@@ -32,6 +32,8 @@ public:
 
 private:
     void initVideoHandler(const AVFrame* frame);
+    // Stamps the picture and queues it unless pacing has already passed its time.
+    void queuePicture(const AVFrame* picture);
 
     FRMArray& m_pool;
     StreamTiming& m_timing;

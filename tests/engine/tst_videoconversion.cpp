@@ -133,6 +133,8 @@ private slots:
         handler.handleVideoFrame(picture.get(), {25, 1});
         picture->pts = 921;
         handler.handleVideoFrame(picture.get(), {25, 1});
+        picture->pts = AV_NOPTS_VALUE;  // no time: cannot be placed
+        handler.handleVideoFrame(picture.get(), {25, 1});
 
         QCOMPARE(pool.count(), 1);
         QCOMPARE(pool.headTime(), int64_t(921));

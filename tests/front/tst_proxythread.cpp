@@ -114,6 +114,7 @@ private slots:
     void relaysCaptureAndKnowsItsName_data();
     void relaysCaptureAndKnowsItsName();
     void deliversBytesSentBeforeTheRelayRuns();
+    void waitsForAManagerThatListensLate();
     void cutsPublisherThatSaysNothing();
     void endsWhenOneSideCloses_data();
     void endsWhenOneSideCloses();
@@ -183,6 +184,30 @@ void TestProxyThread::deliversBytesSentBeforeTheRelayRuns()
     QVERIFY(r.connect(c0c1));
     QCOMPARE(receive(*r.managerSide, c0c1.size()), c0c1);
     QCOMPARE(r.relay()->bytesFromClient(), uint64_t(c0c1.size()));
+}
+
+// A manager announces itself just before it listens: a relay that comes too early keeps
+// trying, and what the publisher sent meanwhile still arrives.
+void TestProxyThread::waitsForAManagerThatListensLate()
+{
+    QTcpServer probe;
+    const quint16 managerPort = listenOnLoopback(probe);
+    probe.close();
+    PublicPort publicPort(managerPort);
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, publicPort.serverPort());
+    QVERIFY(client.waitForConnected(5000));
+    const QByteArray early = randomBytes(HandshakeSize, 7);
+    client.write(early);
+    QVERIFY(client.waitForBytesWritten(5000));
+    QTRY_VERIFY(publicPort.relay() && publicPort.relay()->isRunning());
+    QTest::qWait(300); // the manager is still starting up
+
+    QTcpServer manager;
+    QVERIFY(manager.listen(QHostAddress::LocalHost, managerPort));
+    QTRY_VERIFY_WITH_TIMEOUT(manager.hasPendingConnections(), 5000);
+    QTcpSocket* managerSide = manager.nextPendingConnection();
+    QCOMPARE(receive(*managerSide, early.size()), early);
 }
 
 void TestProxyThread::cutsPublisherThatSaysNothing()
