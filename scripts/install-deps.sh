@@ -8,6 +8,7 @@ packages=(
   libavformat-dev libavcodec-dev libavfilter-dev libavutil-dev libswscale-dev
   libcpp-httplib-dev
   ffmpeg
+  fonts-dejavu-core
 )
 
 missing=()

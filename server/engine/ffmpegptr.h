@@ -10,6 +10,7 @@ extern "C" {
 #include <libavutil/buffer.h>
 #include <libavutil/dict.h>
 #include <libavutil/frame.h>
+#include <libswscale/swscale.h>
 }
 
 namespace ff {
@@ -22,6 +23,7 @@ struct FilterGraphDeleter { void operator()(AVFilterGraph* g) const { avfilter_g
 struct FilterInOutDeleter { void operator()(AVFilterInOut* io) const { avfilter_inout_free(&io); } };
 struct BufferRefDeleter { void operator()(AVBufferRef* b) const { av_buffer_unref(&b); } };
 struct DictionaryDeleter { void operator()(AVDictionary* d) const { av_dict_free(&d); } };
+struct SwsContextDeleter { void operator()(SwsContext* c) const { sws_freeContext(c); } };
 
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
@@ -31,6 +33,7 @@ using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphDeleter>;
 using FilterInOutPtr = std::unique_ptr<AVFilterInOut, FilterInOutDeleter>;
 using BufferRefPtr = std::unique_ptr<AVBufferRef, BufferRefDeleter>;
 using DictionaryPtr = std::unique_ptr<AVDictionary, DictionaryDeleter>;
+using SwsContextPtr = std::unique_ptr<SwsContext, SwsContextDeleter>;
 
 inline PacketPtr makePacket() { return PacketPtr(av_packet_alloc()); }
 inline FramePtr makeFrame() { return FramePtr(av_frame_alloc()); }

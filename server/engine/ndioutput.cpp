@@ -1,15 +1,144 @@
 #include "ndioutput.h"
 
 #include <QDebug>
+#include <QFont>
+#include <QPainter>
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 
-void NdiOutput::setActive(bool active)
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
+// The idle picture is compiled into the engine's static library, whose resources are only
+// reachable once registered; Q_INIT_RESOURCE must be used outside any namespace.
+static void registerResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace {
+// Where sws finds each plane of a stored picture, as offsets into its buffer.
+struct StoredPlanes
+{
+    int count = 1;
+    int64_t offsets[4] = {};
+    int strides[4] = {}; // sws reads four entries
+    int64_t end = 0; // one past the last byte sws reads
+};
+
+StoredPlanes storedPlanes(int layout, int stride, int height)
+{
+    StoredPlanes planes;
+    planes.strides[0] = stride;
+    const int64_t luma = int64_t(stride) * height;
+    const int chromaRows = (height + 1) / 2; // sws rounds odd heights up
+    if (layout == AV_PIX_FMT_YUV420P) {
+        // Stored as YV12 (V before U); sws takes Y, U, V.
+        const int half = stride / 2;
+        planes.count = 3;
+        planes.offsets[1] = luma + int64_t(half) * (height / 2);
+        planes.offsets[2] = luma;
+        planes.strides[1] = planes.strides[2] = half;
+        planes.end = planes.offsets[1] + int64_t(half) * chromaRows;
+    } else if (layout == AV_PIX_FMT_NV12) {
+        planes.count = 2;
+        planes.offsets[1] = luma;
+        planes.strides[1] = stride;
+        planes.end = luma + int64_t(stride) * chromaRows;
+    } else {
+        planes.end = luma; // UYVY: one packed plane
+    }
+    return planes;
+}
+}
+
+NdiOutput::~NdiOutput()
+{
+    if (NDIlib_send_instance_t sender = m_sender.load())
+        NDIlib_send_destroy(sender);
+}
+
+bool NdiOutput::create(const QString& instance, const QString& lineLabel, const QString& caption)
+{
+    if (!NDIlib_initialize())
+        return false;
+    const QString name = QStringLiteral("Korvel %1-").arg(instance) + lineLabel;
+    qDebug() << "NDI NAME:" << name;
+    qstrncpy(m_name.data(), name.toLocal8Bit().constData(), uint(m_name.size()));
+    const NDIlib_send_create_t settings{m_name.data(), nullptr, true, false};
+    m_sender.store(NDIlib_send_create(&settings));
+    if (!m_sender.load())
+        return false;
+
+    static std::once_flag resourcesRegistered;
+    std::call_once(resourcesRegistered, registerResources);
+    // ARGB32 is B, G, R, A in memory here: the BGRA the idle frame declares.
+    m_idlePicture = QImage(QStringLiteral(":COLOR_BAR")).convertToFormat(QImage::Format_ARGB32);
+    if (!caption.isEmpty()) {
+        QPainter painter(&m_idlePicture);
+        painter.setPen(Qt::black);
+        painter.setFont(QFont(QStringLiteral("Times"), 96, QFont::Bold, false));
+        painter.drawText(m_idlePicture.rect(), Qt::AlignCenter, caption);
+    }
+    clearBuffers();
+    return true;
+}
+
+void NdiOutput::sendNoSignal()
+{
+    if (m_active.load())
+        return;
+    sendIdleFrame();
+}
+
+void NdiOutput::setActive(bool active, bool sendIdlePicture)
 {
     m_active.store(active);
     if (active)
         return;
+    if (sendIdlePicture) {
+        sendIdleFrame();
+        // A publisher admitted meanwhile owns the buffers now.
+        if (m_active.load())
+            return;
+    }
     std::lock_guard<std::mutex> lock(m_lock);
     m_layout = -1;
+    m_scalerNeedsSetUp = true;
+}
+
+void NdiOutput::sendIdleFrame()
+{
+    NDIlib_send_instance_t sender = m_sender.load();
+    if (!sender)
+        return;
+    qDebug() << "SEND NO SIGNAL";
+    // The last stream picture may still be held by an async send.
+    NDIlib_send_send_video_async_v2(sender, nullptr);
+    NDIlib_video_frame_v2_t frame{};
+    frame.xres = m_idlePicture.width();
+    frame.yres = m_idlePicture.height();
+    frame.FourCC = NDIlib_FourCC_video_type_BGRA;
+    frame.frame_format_type = NDIlib_frame_format_type_progressive;
+    frame.timecode = NDIlib_send_timecode_synthesize;
+    // The runtime only reads the picture; constBits() keeps the shared image from detaching.
+    frame.p_data = const_cast<uint8_t*>(m_idlePicture.constBits());
+    NDIlib_send_send_video_v2(sender, &frame);
+}
+
+void NdiOutput::clearBuffers()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (auto& buffer : m_buffers)
+        buffer.reset();
+    m_current = -1;
+    m_width = 0;
+    m_height = 0;
+    m_layout = -1;
+    m_blockSize = 0;
+    m_scalerNeedsSetUp = true;
 }
 
 void NdiOutput::allocBuffers(int width, int height, int blockSize, int layout)
@@ -18,20 +147,87 @@ void NdiOutput::allocBuffers(int width, int height, int blockSize, int layout)
     for (auto& buffer : m_buffers) {
         if (buffer)
             qDebug() << "-- FREE BUFF " << m_width << width;
-        buffer.reset(new uint8_t[blockSize]);
+        buffer.reset(new uint8_t[size_t(blockSize)]);
     }
     m_current = -1;
     m_width = width;
     m_height = height;
     m_layout = layout;
     m_blockSize = blockSize;
+    m_scalerNeedsSetUp = true;
 }
 
-uint8_t* NdiOutput::nextBuffer()
+uint8_t* NdiOutput::writeNextBuffer(const uint8_t* picture, size_t size)
+{
+    int next = 0;
+    uint8_t* buffer = nullptr;
+    size_t capacity = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        next = (m_current + 1) % kBufferCount;
+        buffer = m_buffers[size_t(next)].get();
+        capacity = size_t(m_blockSize);
+    }
+    if (!buffer)
+        return nullptr;
+    std::memcpy(buffer, picture, std::min(size, capacity));
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_current = next;
+    return buffer;
+}
+
+int NdiOutput::currentBufferIndex() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_current = (m_current + 1) % kBufferCount;
-    return m_buffers[size_t(m_current)].get();
+    return m_current;
+}
+
+bool NdiOutput::getPreview(QImage& out)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_layout == -1)
+        return false;
+    if (m_scalerNeedsSetUp)
+        setUpScaler();
+    return m_scaler && m_preview && scaleCurrentPicture(out);
+}
+
+void NdiOutput::setUpScaler()
+{
+    m_scalerNeedsSetUp = false;
+    m_scaler.reset(sws_getContext(m_width, m_height, AVPixelFormat(m_layout), kPreviewWidth, kPreviewHeight,
+                                  AV_PIX_FMT_RGB24, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
+    // Always 640x360 RGB, so one frame serves every connection.
+    if (m_preview)
+        return;
+    ff::FramePtr preview = ff::makeFrame();
+    preview->width = kPreviewWidth;
+    preview->height = kPreviewHeight;
+    preview->format = AV_PIX_FMT_RGB24;
+    if (av_frame_get_buffer(preview.get(), 0) == 0)
+        m_preview = std::move(preview);
+}
+
+bool NdiOutput::scaleCurrentPicture(QImage& out)
+{
+    const int stride = m_lineStride.load();
+    const StoredPlanes planes = storedPlanes(m_layout, stride, m_height);
+    // The stride comes with each picture: one the buffers were not sized for is not read.
+    if (stride < av_image_get_linesize(AVPixelFormat(m_layout), m_width, 0) || planes.end > m_blockSize)
+        return false;
+
+    const uint8_t* buffer = m_buffers[size_t(std::max(m_current, 0))].get();
+    const uint8_t* source[4] = {};
+    for (int i = 0; i < planes.count; ++i)
+        source[i] = buffer + planes.offsets[i];
+    const int rows = sws_scale(m_scaler.get(), source, planes.strides, 0, m_height, m_preview->data,
+                               m_preview->linesize);
+    if (rows < kPreviewHeight) {
+        qDebug() << "scaled failed" << rows;
+        return false;
+    }
+    out = QImage(m_preview->data[0], kPreviewWidth, kPreviewHeight, m_preview->linesize[0], QImage::Format_RGB888);
+    return true;
 }
 
 int NdiOutput::width() const

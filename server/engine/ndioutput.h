@@ -1,29 +1,53 @@
 #pragma once
-// The NDI source of one line: its state and the ring of picture buffers that the line's
-// stream manager fills just before each send.
+// The NDI source of one line: its sender, the idle picture shown while no publisher is on
+// the line, and the ring of picture buffers that the line's stream manager fills just
+// before each send.
 
-#include <mutex>
+#include "ffmpegptr.h"
+#include "ndiruntime.h"
+
+#include <QImage>
+#include <QString>
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 class NdiOutput
 {
 public:
     static constexpr int kBufferCount = 4;
+    static constexpr int kPreviewWidth = 640;
+    static constexpr int kPreviewHeight = 360;
 
     NdiOutput() = default;
+    ~NdiOutput();
     NdiOutput(const NdiOutput&) = delete;
     NdiOutput& operator=(const NdiOutput&) = delete;
 
-    void setActive(bool active);
+    // Opens the source "Korvel <instance>-<lineLabel>". Called once, before the output is
+    // handed to a stream manager: the name and idle picture are only read afterwards.
+    bool create(const QString& instance, const QString& lineLabel, const QString& caption);
+    // Null when create() failed or was never called; every send is then skipped.
+    NDIlib_send_instance_t sender() const { return m_sender.load(); }
+    const QImage& idlePicture() const { return m_idlePicture; }
+
+    // Shows the idle picture, unless a publisher is on the line.
+    void sendNoSignal();
+    void setActive(bool active, bool sendIdlePicture);
     bool isActive() const { return m_active.load(); }
 
     // Sized once per connection from its first picture; `layout` is the stored pixel format.
     void allocBuffers(int width, int height, int blockSize, int layout);
-    // The next buffer of the ring; only the sending thread calls it.
-    uint8_t* nextBuffer();
+    // Copies a stored picture into the next buffer of the ring, which then becomes the current
+    // one; the preview only ever reads a buffer that is complete. Only the sending thread calls it.
+    uint8_t* writeNextBuffer(const uint8_t* picture, size_t size);
+    int currentBufferIndex() const;
+
+    // A 640x360 RGB view of the current picture. It points into a frame owned here, which
+    // the next call overwrites.
+    bool getPreview(QImage& out);
 
     void setLineStride(int stride) { m_lineStride.store(stride); }
     int lineStride() const { return m_lineStride.load(); }
@@ -33,6 +57,16 @@ public:
     int blockSize() const;
 
 private:
+    void sendIdleFrame();
+    void clearBuffers();
+    void setUpScaler();
+    bool scaleCurrentPicture(QImage& out);
+
+    std::atomic<NDIlib_send_instance_t> m_sender{nullptr};
+    // The runtime keeps pointing at the name for as long as the sender lives.
+    std::array<char, 256> m_name{};
+    QImage m_idlePicture;
+
     std::atomic<int> m_lineStride{0};
     std::atomic<bool> m_active{false};
 
@@ -43,4 +77,7 @@ private:
     int m_height = 0;
     int m_layout = -1;
     int m_blockSize = 0;
+    bool m_scalerNeedsSetUp = true;
+    ff::SwsContextPtr m_scaler;
+    ff::FramePtr m_preview;
 };

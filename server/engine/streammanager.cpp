@@ -10,12 +10,14 @@
 #include <mutex>
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <climits>
 #include <exception>
 
 namespace {
 constexpr int kAudioPoolBlocks = 10;
 constexpr int kAudioBlockSize = 163840;
 constexpr int kHandlerStopMs = 1000;
+constexpr int kPacingStopMs = 2000;
 constexpr int kWakeListenMs = 2000;
 // A listen that fails at once (port taken, publisher gone mid-handshake) is retried after this.
 constexpr int kListenRetryMs = 100;
@@ -50,6 +52,8 @@ void StreamManager::applyStartValues()
     m_timing.clock.store(-1);
     m_timing.lastVideoTime.store(-1);
     m_timing.lastAudioTime.store(-1);
+    m_pacer.configure(0, INT_MAX);
+    m_sender.setNdiOff(false);
 }
 
 void StreamManager::startListening(const QString& uri, quint16 port)
@@ -63,6 +67,7 @@ void StreamManager::startListening(const QString& uri, quint16 port)
 void StreamManager::configure(const StreamSettings& settings)
 {
     m_settings = settings;
+    m_pacer.configure(settings.startDelay, settings.maxDelay);
     m_ignoreAudio.store(settings.ignoreAudio);
     m_hwDeviceType.store(settings.hwDeviceType);
 }
@@ -209,7 +214,8 @@ void StreamManager::serveConnection()
         findAudioStream(&audioCodec);
 
     openDecoders(videoCodec, audioCodec);
-    m_video.configure(m_settings.forceUyvy, m_fpsInUse.load(), m_videoTimeBase, m_output.load(), nullptr);
+    m_video.configure(m_settings.forceUyvy, m_fpsInUse.load(), m_videoTimeBase, m_output.load(),
+                      [this] { startPacing(); });
     startPacketHandlers();
     readPackets();
 }
@@ -372,12 +378,53 @@ void StreamManager::stopPacketHandlers()
     }
 }
 
+void StreamManager::startPacing()
+{
+    m_pacer.setFrameDuration(m_video.frameDuration());
+    m_sender.configure(m_output.load(), m_fpsInUse.load());
+    m_generator = std::make_unique<Generator>(m_fpsInUse.load(), [this] { return pacingStep(); });
+    m_generator->startPacing();
+}
+
+bool StreamManager::pacingStep()
+{
+    if (m_stop.load())
+        return false;
+    if (!m_ignoreAudio.load())
+        return m_pacer.pace() == Pacer::Step::BackOff;
+    m_pacer.videoOnlyStep();
+    return false;
+}
+
+// The pools and the output are freed next: the worker must be done with them first.
+void StreamManager::stopPacing()
+{
+    if (!m_generator)
+        return;
+    qDebug() << "SOFT STOP";
+    m_generator->requestInterruption();
+    if (!m_generator->join(kPacingStopMs)) {
+        qDebug() << "-- pacing still busy, waiting";
+        m_generator->join();
+    }
+    m_generator.reset();
+}
+
+void StreamManager::getBufferStats(int& audioMs, int& videoMs, int64_t& drops) const
+{
+    audioMs = int(m_audioPool.total());
+    videoMs = int(m_videoPool.total());
+    drops = m_videoPool.drops();
+}
+
 void StreamManager::teardown()
 {
     qDebug() << "SOFT CLEAR" << this << m_stop.load();
+    // Handlers first: the video handler is the one that creates the pacing threads.
     stopPacketHandlers();
+    stopPacing();
     if (NdiOutput* output = m_output.load())
-        output->setActive(false);
+        output->setActive(false, false);
     m_videoPool.reset();
     m_videoPool.mem_del_pool();
     m_audioPool.reset();

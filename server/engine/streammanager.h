@@ -6,7 +6,10 @@
 #include "ffmpegptr.h"
 #include "joinablethread.h"
 #include "frmarray.h"
+#include "generator.h"
 #include "packetqueue.h"
+#include "pacer.h"
+#include "streamsender.h"
 #include "streamsettings.h"
 #include "streamtiming.h"
 #include "videohandler.h"
@@ -48,6 +51,13 @@ public:
     bool ignoresAudio() const { return m_ignoreAudio.load(); }
     const VideoHandler& video() const { return m_video; }
 
+    // Empties both pools at the next pacing step (the line's Reset buffer action).
+    void requestBufferReset() { m_pacer.requestBufferReset(); }
+    // Audio and video buffer levels in ms, and the pictures dropped so far.
+    void getBufferStats(int& audioMs, int& videoMs, int64_t& drops) const;
+    // While set, nothing is submitted to NDI; pacing goes on.
+    void setNdiOff(bool off) { m_sender.setNdiOff(off); }
+
     FRMArray& videoPool() { return m_videoPool; }
     FRMArray& audioPool() { return m_audioPool; }
     StreamTiming& timing() { return m_timing; }
@@ -75,6 +85,9 @@ private:
     void decodeAudioPackets();
     void teardown();
     void stopPacketHandlers();
+    void startPacing();
+    void stopPacing();
+    bool pacingStep();
     void applyStartValues();
     void warn(const QString& title, const QString& text);
 
@@ -114,4 +127,8 @@ private:
     FRMArray m_audioPool{FRMArray::kAudio};
     StreamTiming m_timing;
     VideoHandler m_video{m_videoPool, m_timing};
+    StreamSender m_sender{m_video};
+    Pacer m_pacer{m_videoPool, m_audioPool, m_timing, m_sender};
+    // Created on the video handler thread with the first picture; stopped in the teardown.
+    std::unique_ptr<Generator> m_generator;
 };

@@ -174,6 +174,7 @@ private slots:
         options.streamName = "key";
         options.pixelFormat = pixelFormat;
         options.lossless = true;
+        options.pattern = "smptehdbars";  // any picture the pacing leaves in the pool is the source
         LogCapture log;
         rig.start();
         FfmpegPublisher publisher(options);

@@ -6,7 +6,7 @@
 namespace {
 QString sourceFor(const PublishOptions& o)
 {
-    return QString("testsrc2=size=%1x%2:rate=%3").arg(o.size.width()).arg(o.size.height()).arg(o.frameRate);
+    return QString("%1=size=%2x%3:rate=%4").arg(o.pattern).arg(o.size.width()).arg(o.size.height()).arg(o.frameRate);
 }
 }
 

@@ -10,6 +10,7 @@
 struct PublishOptions
 {
     QString streamName = "streamkey1";
+    QString pattern = "testsrc2";      // a lavfi source; smptehdbars stands still
     QString pixelFormat = "yuv420p";   // yuv420p, yuv422p or yuv444p
     QString frameRate = "30";          // also fractions such as 30000/1001
     QSize size{320, 240};

@@ -22,10 +22,16 @@ NdiOutput* TestBinder::bindStreamKey(StreamManager* manager, const QString& key)
         StreamSettings settings = m_settings;
         settings.lineIndex = line;
         manager->configure(settings);
-        m_outputs[size_t(line)]->setActive(true);
+        m_outputs[size_t(line)]->setActive(true, true);
         return m_outputs[size_t(line)].get();
     }
     return nullptr;
+}
+
+void TestBinder::createOutputs(const QString& instance)
+{
+    for (size_t line = 0; line < m_outputs.size(); ++line)
+        m_outputs[line]->create(instance, QString("Line %1").arg(line + 1), QString());
 }
 
 QStringList TestBinder::boundKeys() const

@@ -18,6 +18,8 @@ public:
     NdiOutput* bindStreamKey(StreamManager* manager, const QString& key) override;
 
     NdiOutput& output(int line) { return *m_outputs[size_t(line)]; }
+    // Opens each line's NDI source, "Korvel <instance>-Line <n>", as the listener does.
+    void createOutputs(const QString& instance);
     QStringList boundKeys() const;
     // Frees the line again, as the listener does when its stream ends.
     void unbind(int line);

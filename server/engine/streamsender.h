@@ -1,0 +1,34 @@
+#pragma once
+// Hands a connection's due media to its line's NDI source: each picture is copied into the
+// output's next buffer and sent synchronously (the sender's clock paces the caller), audio is
+// sent from its pool block. With NDI off nothing is submitted, but pictures still reach the
+// buffers that the preview reads.
+
+#include "mediasink.h"
+
+#include <ndiruntime.h>
+
+#include <atomic>
+
+class NdiOutput;
+class VideoHandler;
+
+class StreamSender : public MediaSink
+{
+public:
+    explicit StreamSender(const VideoHandler& video);
+
+    // Per connection, before pacing starts.
+    void configure(NdiOutput* output, int fps);
+    void setNdiOff(bool off) { m_ndiOff.store(off); }
+    bool isNdiOff() const { return m_ndiOff.load(); }
+
+    void sendAudio(const FrameEntry& entry) override;
+    void sendVideo(const FrameEntry& entry) override;
+
+private:
+    const VideoHandler& m_video;
+    std::atomic<NdiOutput*> m_output{nullptr};
+    std::atomic<int> m_fps{0};
+    std::atomic<bool> m_ndiOff{false};
+};

@@ -1,0 +1,80 @@
+#include "ffmpegpublisher.h"
+#include "freeport.h"
+#include "ndistandin.h"
+#include "relayfixture.h"
+#include "streammanager.h"
+#include "testbinder.h"
+
+#include <QtTest>
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+// The NDI source of line 1, as the runtime saw it.
+ndistandin::SenderStats line1(TestBinder& binder)
+{
+    return ndistandin::stats(binder.output(0).sender()).value_or(ndistandin::SenderStats{});
+}
+
+} // namespace
+
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A real publisher reaches the line's NDI source at its own rate, pictures and sound.
+    void publisherReachesNdi()
+    {
+        StreamSettings settings;
+        settings.startDelay = 100;
+        TestBinder binder({"e2e"}, settings);
+        binder.createOutputs("E");
+        StreamManager manager(&binder);
+        RelayFixture relay(manager);
+        const quint16 port = freeLoopbackPort();
+        manager.startListening(QString("rtmp://127.0.0.1:%1").arg(port), port);
+
+        PublishOptions options;
+        options.streamName = "e2e";
+        options.size = {1280, 720};
+        options.frameRate = "30";
+        options.seconds = 10;
+        FfmpegPublisher publisher(options);
+        publisher.start(relay.publicPort());
+
+        QTRY_VERIFY_WITH_TIMEOUT(line1(binder).video_frames > 0, 20000);
+        QVERIFY(publisher.waitForFinished(30000));
+        const auto publisherEnd = std::chrono::steady_clock::now();
+        QTRY_VERIFY_WITH_TIMEOUT(!binder.output(0).isActive(), 10000);
+        const ndistandin::SenderStats sent = line1(binder);
+
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(&sent.fourcc), 4), QByteArray("YV12"));
+        QCOMPARE(sent.xres, 1280);
+        QCOMPARE(sent.yres, 720);
+        QCOMPARE(sent.frame_rate_n, 30);
+        QCOMPARE(sent.frame_rate_d, 1);
+        QCOMPARE(sent.audio_sample_rate, 48000);
+        QCOMPARE(sent.audio_channels, 2);
+        QCOMPARE(sent.idle_frames, uint64_t(0));
+
+        // From the first picture sent to the publisher's end, the source plays at the
+        // stream's own rate: as many pictures and as much sound as that time holds.
+        const auto firstSend = sent.video_send_times.front();
+        const double window = std::chrono::duration<double>(publisherEnd - firstSend).count();
+        const auto inWindow = [&](const std::deque<ndistandin::SenderStats::TimePoint>& times) {
+            return double(std::count_if(times.begin(), times.end(), [&](auto t) { return t <= publisherEnd; }));
+        };
+        const double pictureSeconds = inWindow(sent.video_send_times) / 30.0;
+        const double audioSeconds = inWindow(sent.audio_send_times) * 1024 / 48000.0;
+        qInfo() << "window" << window << "s, pictures" << pictureSeconds << "s, audio" << audioSeconds << "s, in all"
+                << sent.video_frames << "pictures" << sent.audio_samples << "samples";
+        QVERIFY(window > options.seconds * 0.7);
+        QVERIFY2(std::abs(pictureSeconds - window) <= 0.05 * window, "pictures");
+        QVERIFY2(std::abs(audioSeconds - window) <= 0.05 * window, "audio");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEndToEnd)
+#include "tst_endtoend.moc"

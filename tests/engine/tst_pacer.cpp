@@ -1,0 +1,211 @@
+#include "frmarray.h"
+#include "logcapture.h"
+#include "mediasink.h"
+#include "pacer.h"
+#include "streamtiming.h"
+#include "syntheticframes.h"
+
+#include <QtTest>
+#include <climits>
+
+namespace {
+
+constexpr double kFrameMs = 1000.0 / 30;
+constexpr int kAudioSamples = 1024;
+constexpr double kAudioMs = kAudioSamples * 1000.0 / 48000;
+
+struct RecordingSink : MediaSink
+{
+    void sendAudio(const FrameEntry& entry) override { audio.append(entry.time); }
+    void sendVideo(const FrameEntry& entry) override { video.append(entry.time); }
+    QList<int64_t> audio;
+    QList<int64_t> video;
+};
+
+// A line's two pools fed with synthetic 30 fps pictures and 1024-sample stereo audio.
+struct Line
+{
+    Line(int startDelay, int maxDelay)
+    {
+        video.allocate(10, pictureBytes());
+        audio.allocate(10, 163840);
+        pacer.configure(startDelay, maxDelay);
+        pacer.setFrameDuration(kFrameMs);
+    }
+
+    static int pictureBytes() { return picture()->height * picture()->linesize[0] * 3 / 2; }
+    static const AVFrame* picture()
+    {
+        static const uint8_t values[3] = {16, 128, 128};
+        static ff::FramePtr frame = SyntheticFrames::picture(AV_PIX_FMT_YUV420P, 64, 36, values, 32);
+        return frame.get();
+    }
+
+    // Both media have arrived: the first step starts pacing and flushes what is older.
+    void start()
+    {
+        feed(40);
+        pacer.pace();
+    }
+
+    // Queues media up to `untilMs` as the decoding threads would.
+    void feed(double untilMs)
+    {
+        static ff::FramePtr sound = SyntheticFrames::audio(AV_SAMPLE_FMT_FLTP, 2, kAudioSamples, 48000);
+        for (; nextPicture * kFrameMs < untilMs; ++nextPicture) {
+            const auto t = int64_t(nextPicture * kFrameMs) + 1;
+            video.push(picture(), t, kFrameMs);
+            timing.lastVideoTime = t;
+        }
+        for (; nextAudio * kAudioMs < untilMs; ++nextAudio) {
+            const auto t = int64_t(nextAudio * kAudioMs) + 1;
+            audio.push(sound.get(), t, 0.0);
+            timing.lastAudioTime = t;
+        }
+    }
+
+    FRMArray video{FRMArray::kVideo};
+    FRMArray audio{FRMArray::kAudio};
+    StreamTiming timing;
+    RecordingSink sink;
+    Pacer pacer{video, audio, timing, sink};
+    int nextPicture = 0;
+    int nextAudio = 0;
+};
+
+} // namespace
+
+class TestPacer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void waitsForBothMedia()
+    {
+        Line line(0, INT_MAX);
+        LogCapture log;
+        line.timing.lastVideoTime = 40;
+        QCOMPARE(line.pacer.pace(), Pacer::Step::Done);
+        QVERIFY(log.contains("S 10:"));
+        QCOMPARE(line.timing.clock.load(), int64_t(-1));
+
+        // Starting flushes what is older than the later of the two media.
+        line.feed(500);
+        const int64_t start = std::min(line.timing.lastVideoTime.load(), line.timing.lastAudioTime.load());
+        QCOMPARE(line.pacer.pace(), Pacer::Step::BackOff);
+        QVERIFY(log.contains("LAST PTS BEFORE FLUSH:"));
+        QCOMPARE(line.timing.clock.load(), start);
+        QVERIFY(line.video.headTime() >= start);
+        QVERIFY(line.audio.headTime() >= start);
+        QCOMPARE(line.video.drops(), int64_t(0));
+        QVERIFY(line.sink.video.isEmpty());
+    }
+
+    void holdsTheStartDelay()
+    {
+        Line line(2000, INT_MAX);
+        line.start();
+        line.feed(1990);
+        for (int i = 0; i < 5; ++i)
+            line.pacer.pace();
+        QVERIFY(line.sink.video.isEmpty());
+        QVERIFY(line.sink.audio.isEmpty());
+
+        line.feed(2100);
+        QVERIFY(line.video.total() >= 2000 && line.audio.total() > 2000);
+        line.pacer.pace();
+        QCOMPARE(line.sink.video.size(), 1);
+        QVERIFY(!line.sink.audio.isEmpty());
+    }
+
+    void emptiesBothPoolsPastTheMaximumDelay()
+    {
+        Line line(0, 3000);
+        line.start();
+        line.feed(3100);
+        const int pictures = line.video.count();
+        LogCapture log;
+        QCOMPARE(line.pacer.pace(), Pacer::Step::Done);
+        QVERIFY(log.contains("-- RESET BUFFERS"));
+        QCOMPARE(line.video.count(), 0);
+        QCOMPARE(line.audio.count(), 0);
+        QCOMPARE(line.video.drops(), int64_t(pictures));
+        QVERIFY(line.sink.video.isEmpty());
+
+        // Output resumes once both pools hold the minimum fill again.
+        line.feed(3150);
+        QCOMPARE(line.pacer.pace(), Pacer::Step::BackOff);
+        QVERIFY(line.sink.video.isEmpty());
+        // The first full step finds nothing due by the old clock and moves it to the oldest
+        // media; the next one sends.
+        line.feed(3300);
+        QCOMPARE(line.pacer.pace(), Pacer::Step::Done);
+        QCOMPARE(line.timing.clock.load(), std::min(line.video.headTime(), line.audio.headTime()));
+        QCOMPARE(line.pacer.pace(), Pacer::Step::Done);
+        QCOMPARE(line.sink.video.size(), 1);
+    }
+
+    // Each step sends one picture and the audio due by its time, so the two stay together.
+    void sendsOnePictureAndItsAudioPerStep()
+    {
+        Line line(0, INT_MAX);
+        line.start();
+        line.feed(400);
+        for (int step = 0; step < 90; ++step) {
+            line.feed(400 + (step + 1) * kFrameMs);
+            const int audioBefore = line.sink.audio.size();
+            const int videoBefore = line.sink.video.size();
+            QCOMPARE(line.pacer.pace(), Pacer::Step::Done);
+            QCOMPARE(line.sink.video.size(), videoBefore + 1);
+            const int audioSent = line.sink.audio.size() - audioBefore;
+            if (step > 0) {
+                QVERIFY2(audioSent >= 1 && audioSent <= 2, qPrintable(QString::number(audioSent)));
+                QVERIFY(line.sink.audio.last() <= line.sink.video.last() + Pacer::kDueTolerance + int64_t(kFrameMs));
+            }
+        }
+        QCOMPARE(line.video.drops(), int64_t(0));
+    }
+
+    void videoOnlyKeepsAtMostTheMaximumDelay()
+    {
+        Line line(0, 1000);
+        line.feed(2000);
+        line.audio.reset();
+        const int pictures = line.video.count();
+        line.pacer.videoOnlyStep();
+        QCOMPARE(line.sink.video.size(), 1);
+        QVERIFY(line.video.total() <= 1000);
+        QVERIFY(line.video.total() > 1000 - kFrameMs);
+        QCOMPARE(line.video.drops(), int64_t(pictures - 1 - line.video.count()));
+    }
+
+    void videoOnlyResetEmptiesThePool()
+    {
+        Line line(0, INT_MAX);
+        line.feed(500);
+        line.pacer.videoOnlyStep();
+        const int queued = line.video.count();
+        line.pacer.requestBufferReset();
+        LogCapture log;
+        line.pacer.videoOnlyStep();
+        QCOMPARE(line.video.count(), 0);
+        QCOMPARE(line.video.drops(), int64_t(queued));
+        QCOMPARE(line.sink.video.size(), 1);
+        QVERIFY(log.contains(QString("-- RESET BUFFERS %1").arg(queued)));
+    }
+
+    void videoOnlyHoldsTheStartDelay()
+    {
+        Line line(1000, INT_MAX);
+        line.feed(900);
+        line.pacer.videoOnlyStep();
+        line.pacer.videoOnlyStep();
+        QVERIFY(line.sink.video.isEmpty());
+        line.feed(1100);
+        line.pacer.videoOnlyStep();
+        QCOMPARE(line.sink.video.size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPacer)
+#include "tst_pacer.moc"
