@@ -1,6 +1,7 @@
 #include "streammanager.h"
 
 #include "framerate.h"
+#include "latencyprobe.h"
 #include "ndioutput.h"
 #include "packethandlerthread.h"
 #include "relaylink.h"
@@ -307,8 +308,11 @@ void StreamManager::queuePacket(AVPacket* packet)
     }
 
     PacketQueue* queue = nullptr;
-    if (packet->stream_index == m_videoIndex)
+    if (packet->stream_index == m_videoIndex) {
         queue = &m_videoQueue;
+        if (m_probe && StreamTiming::hasTime(packet->pts))
+            m_probe->packetRead(m_timing.sinceStart(packet->pts, m_videoTimeBase));
+    }
     else if (packet->stream_index == m_audioIndex && !m_ignoreAudio.load() && m_audioDecoder)
         queue = &m_audioQueue;
     if (!queue)
@@ -381,7 +385,7 @@ void StreamManager::stopPacketHandlers()
 void StreamManager::startPacing()
 {
     m_pacer.setFrameDuration(m_video.frameDuration());
-    m_sender.configure(m_output.load(), m_fpsInUse.load());
+    m_sender.configure(m_output.load(), m_fpsInUse.load(), m_probe);
     m_generator = std::make_unique<Generator>(m_fpsInUse.load(), [this] { return pacingStep(); });
     m_generator->startPacing();
 }

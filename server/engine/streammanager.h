@@ -19,6 +19,7 @@
 #include <atomic>
 #include <memory>
 
+class LatencyProbe;
 class NdiOutput;
 class PacketHandlerThread;
 class RelayLink;
@@ -57,6 +58,8 @@ public:
     void getBufferStats(int& audioMs, int& videoMs, int64_t& drops) const;
     // While set, nothing is submitted to NDI; pacing goes on.
     void setNdiOff(bool off) { m_sender.setNdiOff(off); }
+    // For measurements; set before startListening.
+    void setLatencyProbe(LatencyProbe* probe) { m_probe = probe; }
 
     FRMArray& videoPool() { return m_videoPool; }
     FRMArray& audioPool() { return m_audioPool; }
@@ -92,6 +95,7 @@ private:
     void warn(const QString& title, const QString& text);
 
     StreamKeyBinder* const m_binder;
+    LatencyProbe* m_probe = nullptr;
     QString m_uri;
     std::atomic<quint16> m_port{0};
 

@@ -1,16 +1,18 @@
 #include "streamsender.h"
 
 #include "frmarray.h"
+#include "latencyprobe.h"
 #include "ndioutput.h"
 #include "videohandler.h"
 
 
 StreamSender::StreamSender(const VideoHandler& video) : m_video(video) {}
 
-void StreamSender::configure(NdiOutput* output, int fps)
+void StreamSender::configure(NdiOutput* output, int fps, LatencyProbe* probe)
 {
     m_output.store(output);
     m_fps.store(fps);
+    m_probe.store(probe);
 }
 
 void StreamSender::sendVideo(const FrameEntry& entry)
@@ -36,6 +38,8 @@ void StreamSender::sendVideo(const FrameEntry& entry)
     frame.p_data = buffer;
     frame.line_stride_in_bytes = output->lineStride();
     NDIlib_send_send_video_v2(output->sender(), &frame);
+    if (LatencyProbe* probe = m_probe.load())
+        probe->pictureSent(entry.time);
 }
 
 void StreamSender::sendAudio(const FrameEntry& entry)

@@ -10,6 +10,7 @@
 
 #include <atomic>
 
+class LatencyProbe;
 class NdiOutput;
 class VideoHandler;
 
@@ -19,7 +20,7 @@ public:
     explicit StreamSender(const VideoHandler& video);
 
     // Per connection, before pacing starts.
-    void configure(NdiOutput* output, int fps);
+    void configure(NdiOutput* output, int fps, LatencyProbe* probe);
     void setNdiOff(bool off) { m_ndiOff.store(off); }
     bool isNdiOff() const { return m_ndiOff.load(); }
 
@@ -30,5 +31,6 @@ private:
     const VideoHandler& m_video;
     std::atomic<NdiOutput*> m_output{nullptr};
     std::atomic<int> m_fps{0};
+    std::atomic<LatencyProbe*> m_probe{nullptr};
     std::atomic<bool> m_ndiOff{false};
 };
