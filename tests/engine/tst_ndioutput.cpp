@@ -298,10 +298,11 @@ private slots:
         NdiOutput output;
         output.allocBuffers(64, 36, 64 * 36 * 2, AV_PIX_FMT_UYVY422);
         QCOMPARE(output.currentBufferIndex(), -1);
+        const std::vector<uint8_t> picture(64 * 36 * 2, 0x80);
         std::vector<uint8_t*> buffers;
         QList<int> indices;
         for (int i = 0; i < 2 * NdiOutput::kBufferCount; ++i) {
-            buffers.push_back(output.writeNextBuffer(nullptr, 0));
+            buffers.push_back(output.writeNextBuffer(picture.data(), picture.size()));
             indices << output.currentBufferIndex();
         }
         QCOMPARE(indices, QList<int>({0, 1, 2, 3, 0, 1, 2, 3}));
@@ -317,7 +318,8 @@ private slots:
         NdiOutput output;
         output.allocBuffers(320, 180, 320 * 180 * 2, AV_PIX_FMT_UYVY422);
         QCOMPARE(log.count("-- FREE BUFF "), 0);
-        output.writeNextBuffer(nullptr, 0);
+        const std::vector<uint8_t> picture(320 * 180 * 2, 0x80);
+        output.writeNextBuffer(picture.data(), picture.size());
 
         output.allocBuffers(640, 360, 640 * 360 * 3 / 2, AV_PIX_FMT_NV12);
         const QStringList freed = log.lines().filter("-- FREE BUFF ");

@@ -1,9 +1,13 @@
 #include "frmarray.h"
 #include "logcapture.h"
 #include "mediasink.h"
+#include "ndioutput.h"
+#include "ndistandin.h"
 #include "pacer.h"
+#include "streamsender.h"
 #include "streamtiming.h"
 #include "syntheticframes.h"
+#include "videohandler.h"
 
 #include <QtTest>
 #include <climits>
@@ -25,7 +29,7 @@ struct RecordingSink : MediaSink
 // A line's two pools fed with synthetic 30 fps pictures and 1024-sample stereo audio.
 struct Line
 {
-    Line(int startDelay, int maxDelay)
+    Line(int startDelay, int maxDelay, MediaSink* sendTo = nullptr) : pacer(video, audio, timing, sendTo ? *sendTo : sink)
     {
         video.allocate(10, pictureBytes());
         audio.allocate(10, 163840);
@@ -68,7 +72,7 @@ struct Line
     FRMArray audio{FRMArray::kAudio};
     StreamTiming timing;
     RecordingSink sink;
-    Pacer pacer{video, audio, timing, sink};
+    Pacer pacer;
     int nextPicture = 0;
     int nextAudio = 0;
 };
@@ -164,6 +168,45 @@ private slots:
             }
         }
         QCOMPARE(line.video.drops(), int64_t(0));
+    }
+
+    // With NDI off the line keeps playing out its buffer, but nothing reaches the network.
+    void ndiOffDrainsWithoutSending()
+    {
+        NdiOutput output;
+        QVERIFY(output.create("P", "Line 1", QString()));
+        output.setActive(true, true);
+        StreamTiming handlerTiming;
+        FRMArray firstPicture(FRMArray::kVideo);
+        VideoHandler video(firstPicture, handlerTiming);
+        video.configure(false, 30, {1, 1000}, &output, nullptr);
+        ff::FramePtr picture = ff::makeFrame();
+        av_frame_ref(picture.get(), Line::picture());
+        video.handleVideoFrame(picture.get(), {30, 1});
+        StreamSender sender(video);
+        sender.configure(&output, 30, nullptr);
+
+        Line line(0, INT_MAX, &sender);
+        line.start();
+        line.feed(600);
+        sender.setNdiOff(true);
+        const int queued = line.video.count();
+        for (int i = 0; i < 5; ++i)
+            line.pacer.pace();
+        QCOMPARE(line.video.count(), queued - 5);
+        const auto quiet = ndistandin::stats(output.sender()).value();
+        QCOMPARE(quiet.video_frames, uint64_t(0));
+        QCOMPARE(quiet.audio_frames, uint64_t(0));
+        QVERIFY(output.currentBufferIndex() >= 0);
+
+        sender.setNdiOff(false);
+        line.pacer.pace();
+        const auto sent = ndistandin::stats(output.sender()).value();
+        QCOMPARE(sent.video_frames, uint64_t(1));
+        QVERIFY(sent.audio_frames >= 1);
+        QCOMPARE(sent.fourcc, uint32_t(NDIlib_FourCC_video_type_YV12));
+        QCOMPARE(sent.xres, Line::picture()->width);
+        QCOMPARE(sent.frame_rate_n, 30);
     }
 
     void videoOnlyKeepsAtMostTheMaximumDelay()
