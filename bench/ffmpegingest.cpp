@@ -23,7 +23,9 @@ FfmpegIngest::~FfmpegIngest()
 void FfmpegIngest::start(quint16 port)
 {
     m_port = port;
-    m_process.setArguments({"-hide_banner", "-nostdin", "-loglevel", "error", "-nostats", "-progress", "pipe:1",
+    // Every stream ends in a read error when its publisher leaves; a real failure shows as
+    // missing progress instead.
+    m_process.setArguments({"-hide_banner", "-nostdin", "-loglevel", "fatal", "-nostats", "-progress", "pipe:1",
                             "-stats_period", kReportPeriod, "-listen", "1", "-i",
                             QString("rtmp://127.0.0.1:%1").arg(port), "-f", "rawvideo", "-pix_fmt", "yuv420p", "-y",
                             "/dev/null"});

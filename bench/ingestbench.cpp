@@ -1,1 +1,530 @@
-int main() { return 0; }
+// The ingest benchmark: N live RTMP streams through the engine to NDI (stand-in), then the
+// same streams ingested by the ffmpeg program, with CPU, rates, memory and latency of each.
+
+#include "ffmpegingest.h"
+#include "freeport.h"
+#include "latencyrecorder.h"
+#include "ndipicturechecksum.h"
+#include "ndistandin.h"
+#include "procstats.h"
+#include "relayfixture.h"
+#include "streammanager.h"
+#include "testbinder.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QSize>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sys/resource.h>
+#include <vector>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr int kStartDelayMs = 100;
+constexpr int kSampleSeconds = 20;
+// The steady part starts this long after the publishers, and not before every line has
+// been running for kSettle; it ends kEndMargin before the publishers stop.
+constexpr auto kWarmup = 3s;
+constexpr auto kSettle = 1s;
+constexpr auto kEndMargin = 1s;
+constexpr auto kShortestWindow = 5s;
+constexpr auto kStartTimeout = 30s;
+constexpr auto kEndTimeout = 20s;
+constexpr int kEncodeTimeoutMs = 15 * 60 * 1000;
+constexpr double kGoalCpuRatio = 1.15;
+constexpr double kGoalIntervalDeviationMs = 5.0;
+constexpr int kGoalDropFreeLines = 8;
+constexpr QSize kGoalDropFreeSize{1280, 720};
+
+struct RunOptions
+{
+    int lines = 1;
+    QSize size{1280, 720};
+    int fps = 30;
+    int seconds = 30;
+    QString sampleDir;
+
+    double framePeriodMs() const { return 1000.0 / fps; }
+    QString sizeText() const { return QString("%1x%2").arg(size.width()).arg(size.height()); }
+};
+
+struct PhaseFigures
+{
+    double windowSeconds = 0;
+    double cpuSeconds = 0;       // all lines, over the steady part
+    double decoded = 0;          // pictures, all lines, over the steady part
+    double decodedPerSecond = 0; // all lines
+    double sentPerSecond = NAN;  // all lines
+    double standInCpuSeconds = NAN; // the stand-in's picture checksums, within cpuSeconds
+    double drops = NAN;          // since each connection began
+    double videoBufferMs = NAN;  // mean over the lines, at the end of the steady part
+    double peakRssMiBPerLine = 0;
+    double latencyMedianMs = NAN;
+    double latencyP99Ms = NAN;
+    double intervalDeviationP99Ms = NAN; // the worst line's
+
+    double cpuPerThousand() const { return decoded > 0 ? cpuSeconds / decoded * 1000 : NAN; }
+};
+
+double percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return NAN;
+    std::sort(values.begin(), values.end());
+    const auto rank = size_t(std::ceil(fraction * double(values.size())));
+    return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
+}
+
+double seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+// Runs the event loop meanwhile: the relays accept on it and the processes report on it.
+void pump(std::chrono::milliseconds ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(int(ms.count()), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool waitUntil(const std::function<bool()>& done, Clock::time_point deadline)
+{
+    while (!done()) {
+        if (Clock::now() >= deadline)
+            return false;
+        pump(50ms);
+    }
+    return true;
+}
+
+void sleepUntil(Clock::time_point when)
+{
+    waitUntil([] { return false; }, when);
+}
+
+double ownCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto toSeconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
+}
+
+QString runFfmpeg(const QStringList& arguments, int timeoutMs)
+{
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start("ffmpeg", QStringList{"-hide_banner", "-nostdin", "-loglevel", "error"} + arguments);
+    if (!ffmpeg.waitForFinished(timeoutMs)) {
+        ffmpeg.kill();
+        ffmpeg.waitForFinished();
+        return "timed out";
+    }
+    if (ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0)
+        return QString::fromLocal8Bit(ffmpeg.readAll()).trimmed() + " (ffmpeg failed)";
+    return {};
+}
+
+// The stream the publishers loop: encoded once per size and rate, as an encoder in the field would.
+QString prepareSample(const RunOptions& o)
+{
+    QDir().mkpath(o.sampleDir);
+    const QString path = QString("%1/sample-%2-%3.flv").arg(o.sampleDir, o.sizeText()).arg(o.fps);
+    if (QFileInfo::exists(path))
+        return path;
+    std::printf("encoding %s once ...\n", qPrintable(path));
+    std::fflush(stdout);
+    // Written aside first, so a run cut short leaves no partial sample behind.
+    const QString partial = path + ".part.flv";
+    const QString failure = runFfmpeg(
+        {"-f", "lavfi", "-i", QString("testsrc2=size=%1:rate=%2").arg(o.sizeText()).arg(o.fps),
+         "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000", "-t", QString::number(kSampleSeconds),
+         "-c:v", "libx264", "-profile:v", "high", "-preset", "medium", "-tune", "zerolatency", "-pix_fmt",
+         "yuv420p", "-b:v", "3M", "-maxrate", "3M", "-bufsize", "6M", "-g", "60", "-keyint_min", "60",
+         "-c:a", "aac", "-ar", "48000", "-ac", "2", "-b:a", "128k", "-f", "flv", "-y", partial},
+        kEncodeTimeoutMs);
+    if (!failure.isEmpty() || !QFile::rename(partial, path)) {
+        std::fprintf(stderr, "cannot encode the sample: %s\n", qPrintable(failure));
+        QFile::remove(partial);
+        return {};
+    }
+    return path;
+}
+
+QString lineKey(int line)
+{
+    return QString("bench%1").arg(line + 1);
+}
+
+// Sends the sample in a loop at its own pace, without encoding: almost no CPU.
+std::vector<std::unique_ptr<QProcess>> startPublishers(const RunOptions& o, const QString& sample,
+                                                       const std::vector<quint16>& ports)
+{
+    std::vector<std::unique_ptr<QProcess>> publishers;
+    for (size_t line = 0; line < ports.size(); ++line) {
+        auto publisher = std::make_unique<QProcess>();
+        publisher->setProcessChannelMode(QProcess::ForwardedChannels);
+        publisher->start("ffmpeg", {"-hide_banner", "-nostdin", "-loglevel", "error", "-re", "-stream_loop", "-1",
+                                    "-i", sample, "-t", QString::number(o.seconds), "-c", "copy", "-f", "flv",
+                                    QString("rtmp://127.0.0.1:%1/live/%2").arg(ports[line]).arg(lineKey(int(line)))});
+        publisher->waitForStarted();
+        publishers.push_back(std::move(publisher));
+    }
+    return publishers;
+}
+
+void endPublishers(std::vector<std::unique_ptr<QProcess>>& publishers)
+{
+    const auto running = [&] {
+        return std::any_of(publishers.begin(), publishers.end(),
+                           [](const auto& p) { return p->state() != QProcess::NotRunning; });
+    };
+    if (!waitUntil([&] { return !running(); }, Clock::now() + kEndTimeout))
+        std::fprintf(stderr, "publishers still running after their time, ended\n");
+    for (auto& publisher : publishers) {
+        publisher->kill();
+        publisher->waitForFinished();
+    }
+}
+
+// Where the steady part starts, once every line runs; none when a line never started.
+std::optional<Clock::time_point> steadyStart(Clock::time_point publishersStarted, const std::function<bool()>& allRunning)
+{
+    if (!waitUntil(allRunning, publishersStarted + kStartTimeout)) {
+        std::fprintf(stderr, "not every line received pictures within %lld s\n",
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kStartTimeout).count()));
+        return std::nullopt;
+    }
+    return std::max(publishersStarted + kWarmup, Clock::now() + kSettle);
+}
+
+std::optional<Clock::time_point> steadyEnd(const RunOptions& o, Clock::time_point publishersStarted,
+                                           Clock::time_point start)
+{
+    const Clock::time_point end = publishersStarted + std::chrono::seconds(o.seconds) - kEndMargin;
+    if (end - start < kShortestWindow) {
+        std::fprintf(stderr, "the steady part is shorter than %lld s: publish longer\n",
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kShortestWindow).count()));
+        return std::nullopt;
+    }
+    return end;
+}
+
+// CPU ms the stand-in spends on one picture's checksum: it is not part of the engine's work.
+double standInMsPerPicture(const QSize& size)
+{
+    constexpr int kRounds = 20;
+    std::vector<uint8_t> picture(size_t(size.width()) * size_t(size.height()) * 3 / 2, 0x80);
+    NDIlib_video_frame_v2_t frame{};
+    frame.xres = size.width();
+    frame.yres = size.height();
+    frame.FourCC = NDIlib_FourCC_video_type_YV12;
+    frame.p_data = picture.data();
+    frame.line_stride_in_bytes = size.width();
+    timespec begin{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &begin);
+    // Stored where the compiler must keep it, so the checksums are not optimised away.
+    [[maybe_unused]] volatile uint64_t checksum = 0;
+    for (int i = 0; i < kRounds; ++i)
+        checksum = ndistandin::pictureChecksum(frame);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    return (double(end.tv_sec - begin.tv_sec) * 1e3 + double(end.tv_nsec - begin.tv_nsec) / 1e6) / kRounds;
+}
+
+struct EngineCounts
+{
+    double cpuSeconds = 0;
+    double decoded = 0;
+    double sent = 0;
+};
+
+std::optional<PhaseFigures> runEngine(const RunOptions& o, const QString& sample)
+{
+    StreamSettings settings;
+    settings.startDelay = kStartDelayMs;
+    QStringList keys;
+    for (int line = 0; line < o.lines; ++line)
+        keys << lineKey(line);
+    TestBinder binder(keys, settings);
+    binder.createOutputs("Bench");
+
+    std::vector<std::unique_ptr<LatencyRecorder>> probes;
+    std::vector<std::unique_ptr<StreamManager>> managers;
+    std::vector<std::unique_ptr<RelayFixture>> relays;
+    std::vector<quint16> publicPorts;
+    for (int line = 0; line < o.lines; ++line) {
+        probes.push_back(std::make_unique<LatencyRecorder>());
+        managers.push_back(std::make_unique<StreamManager>(&binder));
+        managers.back()->setLatencyProbe(probes.back().get());
+        relays.push_back(std::make_unique<RelayFixture>(*managers.back()));
+        publicPorts.push_back(relays.back()->publicPort());
+        const quint16 port = freeLoopbackPort();
+        managers.back()->startListening(QString("rtmp://127.0.0.1:%1").arg(port), port);
+    }
+
+    const auto sentOf = [&](int line) {
+        return ndistandin::stats(binder.output(line).sender()).value_or(ndistandin::SenderStats{});
+    };
+    const auto counts = [&] {
+        EngineCounts c;
+        c.cpuSeconds = ownCpuSeconds();
+        for (int line = 0; line < o.lines; ++line) {
+            c.decoded += double(managers[size_t(line)]->decodedFrames());
+            c.sent += double(sentOf(line).video_frames);
+        }
+        return c;
+    };
+
+    const Clock::time_point publishersStarted = Clock::now();
+    auto publishers = startPublishers(o, sample, publicPorts);
+    const auto start = steadyStart(publishersStarted, [&] {
+        for (int line = 0; line < o.lines; ++line) {
+            if (sentOf(line).video_frames == 0)
+                return false;
+        }
+        return true;
+    });
+    const auto end = start ? steadyEnd(o, publishersStarted, *start) : std::nullopt;
+    std::optional<PhaseFigures> figures;
+    if (end) {
+        sleepUntil(*start);
+        const EngineCounts first = counts();
+        sleepUntil(*end);
+        const EngineCounts last = counts();
+        const Clock::time_point measuredEnd = Clock::now();
+
+        PhaseFigures f;
+        f.windowSeconds = seconds(measuredEnd - *start);
+        f.cpuSeconds = last.cpuSeconds - first.cpuSeconds;
+        f.decoded = last.decoded - first.decoded;
+        f.decodedPerSecond = f.decoded / f.windowSeconds;
+        f.sentPerSecond = (last.sent - first.sent) / f.windowSeconds;
+        f.standInCpuSeconds = (last.sent - first.sent) * standInMsPerPicture(o.size) / 1000;
+        f.drops = 0;
+        f.videoBufferMs = 0;
+        for (const auto& manager : managers) {
+            f.drops += double(manager->videoPool().drops());
+            f.videoBufferMs += manager->videoPool().total() / o.lines;
+        }
+        f.peakRssMiBPerLine = procstats::peakRssMiB("self") / o.lines;
+
+        std::vector<double> added;
+        f.intervalDeviationP99Ms = 0;
+        for (int line = 0; line < o.lines; ++line) {
+            for (double ms : probes[size_t(line)]->latencies(*start, measuredEnd))
+                added.push_back(ms - kStartDelayMs);
+            const auto& times = sentOf(line).video_send_times;
+            std::vector<double> deviations;
+            for (size_t i = 1; i < times.size(); ++i) {
+                if (times[i - 1] >= *start && times[i] <= measuredEnd)
+                    deviations.push_back(std::abs(seconds(times[i] - times[i - 1]) * 1000 - o.framePeriodMs()));
+            }
+            f.intervalDeviationP99Ms = std::max(f.intervalDeviationP99Ms, percentile(deviations, 0.99));
+        }
+        f.latencyMedianMs = percentile(added, 0.5);
+        f.latencyP99Ms = percentile(added, 0.99);
+        figures = f;
+    }
+
+    endPublishers(publishers);
+    relays.clear();
+    managers.clear();
+    return figures;
+}
+
+std::optional<PhaseFigures> runFfmpegIngest(const RunOptions& o, const QString& sample)
+{
+    std::vector<std::unique_ptr<FfmpegIngest>> ingests;
+    std::vector<quint16> ports;
+    for (int line = 0; line < o.lines; ++line) {
+        ports.push_back(freeLoopbackPort());
+        ingests.push_back(std::make_unique<FfmpegIngest>());
+        ingests.back()->start(ports.back());
+    }
+    const auto allListening = [&] {
+        return std::all_of(ingests.begin(), ingests.end(), [](const auto& i) { return i->isListening(); });
+    };
+    if (!waitUntil(allListening, Clock::now() + kStartTimeout)) {
+        std::fprintf(stderr, "the ffmpeg ingests did not listen\n");
+        return std::nullopt;
+    }
+
+    const Clock::time_point publishersStarted = Clock::now();
+    auto publishers = startPublishers(o, sample, ports);
+    const auto start = steadyStart(publishersStarted, [&] {
+        return std::all_of(ingests.begin(), ingests.end(), [](const auto& i) { return i->frames() > 0; });
+    });
+    const auto end = start ? steadyEnd(o, publishersStarted, *start) : std::nullopt;
+    std::optional<PhaseFigures> figures;
+    if (end) {
+        sleepUntil(*end);
+        PhaseFigures f;
+        for (const auto& ingest : ingests) {
+            f.peakRssMiBPerLine += ingest->peakRssMiB() / o.lines;
+            const auto window = ingest->window(*start, *end);
+            if (!window) {
+                std::fprintf(stderr, "an ffmpeg ingest reported no progress within the steady part\n");
+                f.decoded = 0;
+                break;
+            }
+            const auto& [first, last] = *window;
+            const double windowSeconds = seconds(last.at - first.at);
+            f.windowSeconds = std::max(f.windowSeconds, windowSeconds);
+            f.cpuSeconds += last.cpuSeconds - first.cpuSeconds;
+            f.decoded += double(last.frames - first.frames);
+            f.decodedPerSecond += double(last.frames - first.frames) / windowSeconds;
+        }
+        if (f.decoded > 0)
+            figures = f;
+    }
+
+    endPublishers(publishers);
+    waitUntil([&] { return std::none_of(ingests.begin(), ingests.end(), [](const auto& i) { return i->isRunning(); }); },
+              Clock::now() + kEndTimeout);
+    return figures;
+}
+
+QString number(double value, int decimals)
+{
+    return std::isnan(value) ? QString("-") : QString::number(value, 'f', decimals);
+}
+
+QString verdict(bool applies, bool met)
+{
+    return !applies ? QString() : met ? QString("met") : QString("MISSED");
+}
+
+void printRow(const char* name, const QString& engine, const QString& ffmpeg, const QString& goal = {},
+              const QString& result = {})
+{
+    std::printf("%-34s %10s %10s   %-24s %s\n", name, qPrintable(engine), qPrintable(ffmpeg), qPrintable(goal),
+                qPrintable(result));
+}
+
+void printResults(const RunOptions& o, const PhaseFigures& e, const PhaseFigures& f)
+{
+    const double ratio = e.cpuPerThousand() / f.cpuPerThousand();
+    const double engineOwnCpu = e.cpuSeconds - e.standInCpuSeconds;
+    const double ratioWithoutStandIn = engineOwnCpu / e.decoded * 1000 / f.cpuPerThousand();
+    const bool dropGoalApplies = o.lines <= kGoalDropFreeLines && o.size.width() <= kGoalDropFreeSize.width()
+                                 && o.size.height() <= kGoalDropFreeSize.height();
+    const double latencyGoal = 2 * o.framePeriodMs();
+
+    std::printf("\n== %d line(s), %s at %d fps, %d s of publishing; steady part %.1f s (engine), %.1f s (ffmpeg) ==\n",
+                o.lines, qPrintable(o.sizeText()), o.fps, o.seconds, e.windowSeconds, f.windowSeconds);
+    printRow("figure", "engine", "ffmpeg", "goal");
+    printRow("CPU s per 1000 decoded pictures", number(e.cpuPerThousand(), 3), number(f.cpuPerThousand(), 3));
+    printRow("  of which NDI stand-in checksums", number(e.standInCpuSeconds / e.decoded * 1000, 3), "-");
+    printRow("CPU ratio engine/ffmpeg", number(ratio, 3), "", QString("<= %1").arg(kGoalCpuRatio),
+             verdict(true, ratio <= kGoalCpuRatio));
+    printRow("  without the stand-in checksums", number(ratioWithoutStandIn, 3), "");
+    printRow("decoded pictures/s per line", number(e.decodedPerSecond / o.lines, 2),
+             number(f.decodedPerSecond / o.lines, 2));
+    printRow("decoded pictures/s total", number(e.decodedPerSecond, 1), number(f.decodedPerSecond, 1));
+    printRow("sent pictures/s per line", number(e.sentPerSecond / o.lines, 2), "-");
+    printRow("sent pictures/s total", number(e.sentPerSecond, 1), "-");
+    printRow("drops (video pool)", number(e.drops, 0), "-",
+             QString("0 up to %1 x %2x%3").arg(kGoalDropFreeLines).arg(kGoalDropFreeSize.width()).arg(kGoalDropFreeSize.height()),
+             verdict(dropGoalApplies, e.drops == 0));
+    printRow("peak RSS per line (MiB)", number(e.peakRssMiBPerLine, 1), number(f.peakRssMiBPerLine, 1));
+    printRow("added latency median (ms)", number(e.latencyMedianMs, 1), "-",
+             QString("<= %1 (2 frames)").arg(latencyGoal, 0, 'f', 1), verdict(true, e.latencyMedianMs <= latencyGoal));
+    printRow("added latency p99 (ms)", number(e.latencyP99Ms, 1), "-");
+    printRow("video buffer level (ms)", number(e.videoBufferMs, 0), "-");
+    printRow("interval deviation p99 (ms)", number(e.intervalDeviationP99Ms, 2), "-",
+             QString("<= %1").arg(kGoalIntervalDeviationMs),
+             verdict(true, e.intervalDeviationP99Ms <= kGoalIntervalDeviationMs));
+
+    // One line for the matrix script to collect.
+    std::printf("RESULT size=%s lines=%d fps=%d cpu_engine=%s cpu_ffmpeg=%s ratio=%s ratio_no_standin=%s "
+                "decoded_engine=%s decoded_ffmpeg=%s sent=%s drops=%s rss_engine=%s rss_ffmpeg=%s "
+                "latency_median=%s latency_p99=%s buffer=%s interval_p99=%s\n",
+                qPrintable(o.sizeText()), o.lines, o.fps, qPrintable(number(e.cpuPerThousand(), 3)),
+                qPrintable(number(f.cpuPerThousand(), 3)), qPrintable(number(ratio, 3)),
+                qPrintable(number(ratioWithoutStandIn, 3)), qPrintable(number(e.decodedPerSecond / o.lines, 2)),
+                qPrintable(number(f.decodedPerSecond / o.lines, 2)), qPrintable(number(e.sentPerSecond / o.lines, 2)),
+                qPrintable(number(e.drops, 0)), qPrintable(number(e.peakRssMiBPerLine, 1)),
+                qPrintable(number(f.peakRssMiBPerLine, 1)), qPrintable(number(e.latencyMedianMs, 1)),
+                qPrintable(number(e.latencyP99Ms, 1)), qPrintable(number(e.videoBufferMs, 0)),
+                qPrintable(number(e.intervalDeviationP99Ms, 2)));
+}
+
+std::optional<RunOptions> parseOptions(const QCoreApplication& app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Live RTMP ingest through the engine to NDI, against the ffmpeg program.");
+    parser.addHelpOption();
+    parser.addOptions({
+        {"lines", "Streams at once.", "N", "1"},
+        {"size", "Picture size.", "WxH", "1280x720"},
+        {"fps", "Pictures per second.", "rate", "30"},
+        {"seconds", "How long each publisher streams.", "S", "30"},
+        {"samples", "Folder that keeps the encoded samples.", "dir",
+         QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../ingestbench-samples")},
+    });
+    parser.process(app);
+
+    RunOptions o;
+    o.lines = parser.value("lines").toInt();
+    o.fps = parser.value("fps").toInt();
+    o.seconds = parser.value("seconds").toInt();
+    o.sampleDir = parser.value("samples");
+    const QStringList size = parser.value("size").split('x');
+    if (size.size() == 2)
+        o.size = {size[0].toInt(), size[1].toInt()};
+    if (o.lines < 1 || o.fps < 1 || o.seconds < 1 || size.size() != 2 || o.size.isEmpty()) {
+        std::fprintf(stderr, "%s", qPrintable(parser.helpText()));
+        return std::nullopt;
+    }
+    return o;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const auto options = parseOptions(app);
+    if (!options)
+        return 2;
+    // The engine's per-connection chatter would drown the table.
+    QLoggingCategory::setFilterRules("*.debug=false");
+    av_log_set_level(AV_LOG_ERROR);
+
+    const QString sample = prepareSample(*options);
+    if (sample.isEmpty())
+        return 1;
+    std::printf("engine: %d line(s) ...\n", options->lines);
+    std::fflush(stdout);
+    const auto engine = runEngine(*options, sample);
+    std::printf("ffmpeg: %d line(s) ...\n", options->lines);
+    std::fflush(stdout);
+    const auto ffmpeg = runFfmpegIngest(*options, sample);
+    if (!engine || !ffmpeg) {
+        std::fprintf(stderr, "no figures: a phase did not run through\n");
+        return 1;
+    }
+    printResults(*options, *engine, *ffmpeg);
+    return 0;
+}

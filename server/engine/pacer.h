@@ -27,6 +27,7 @@ public:
     void configure(int startDelay, int maxDelay);
     void setFrameDuration(double ms) { m_frameDuration.store(ms); }
 
+    bool isStarted() const { return m_started.load(); }
     Step pace();
     void videoOnlyStep();
     void requestBufferReset() { m_resetRequest.store(true); }

@@ -188,6 +188,8 @@ NdiOutput* StreamManager::admitPublisher()
         }
         qDebug() << "BAD STREAM KEY, CLOSE CONNECTION";
         m_input.reset();
+        // That relay has ended with its connection; the next one is handed over anew.
+        setRelay(nullptr);
     }
     return nullptr;
 }
@@ -393,6 +395,11 @@ void StreamManager::startPacing()
 bool StreamManager::pacingStep()
 {
     if (m_stop.load())
+        return false;
+    // Stream discovery hands over a second or more of packets at once. Pacing starts once the
+    // decoders have worked through them, so that its start-up flush leaves that backlog behind
+    // instead of playing it out as lasting delay.
+    if (!m_pacer.isStarted() && (m_videoQueue.size() > 0 || m_audioQueue.size() > 0))
         return false;
     if (!m_ignoreAudio.load())
         return m_pacer.pace() == Pacer::Step::BackOff;

@@ -1,5 +1,6 @@
 #include "ffmpegpublisher.h"
 #include "freeport.h"
+#include "latencyrecorder.h"
 #include "ndistandin.h"
 #include "relayfixture.h"
 #include "streammanager.h"
@@ -32,6 +33,8 @@ private slots:
         TestBinder binder({"e2e"}, settings);
         binder.createOutputs("E");
         StreamManager manager(&binder);
+        LatencyRecorder latency;
+        manager.setLatencyProbe(&latency);
         RelayFixture relay(manager);
         const quint16 port = freeLoopbackPort();
         manager.startListening(QString("rtmp://127.0.0.1:%1").arg(port), port);
@@ -71,6 +74,15 @@ private slots:
         qInfo() << "window" << window << "s, pictures" << pictureSeconds << "s, audio" << audioSeconds << "s, in all"
                 << sent.video_frames << "pictures" << sent.audio_samples << "samples";
         QVERIFY(window > options.seconds * 0.7);
+
+        // The media that stream discovery holds back at the start is not played out as delay:
+        // pictures leave about a start delay plus decoding after their packets came in.
+        std::vector<double> delays = latency.latencies(firstSend, publisherEnd);
+        QVERIFY(!delays.empty());
+        std::nth_element(delays.begin(), delays.begin() + long(delays.size() / 2), delays.end());
+        const double median = delays[delays.size() / 2];
+        qInfo() << "read to NDI, median" << median << "ms";
+        QVERIFY2(median < 500, qPrintable(QString::number(median)));
         QVERIFY2(std::abs(pictureSeconds - window) <= 0.05 * window, "pictures");
         QVERIFY2(std::abs(audioSeconds - window) <= 0.05 * window, "audio");
     }
