@@ -40,6 +40,14 @@ void Pacer::startWithAudio()
     qDebug() << "IN VIDEO and AUDI BUFF AFTER TRIM:" << m_video.count() << m_audio.count() << clock;
 }
 
+void Pacer::dropBacklog(bool withAudio)
+{
+    const int64_t lastVideo = m_timing.lastVideoTime.load();
+    const int64_t latest = withAudio ? std::min(lastVideo, m_timing.lastAudioTime.load()) : lastVideo;
+    m_video.trimBefore(latest, false);
+    m_audio.trimBefore(latest, false);
+}
+
 Pacer::Step Pacer::pace()
 {
     if (!m_started.load()) {

@@ -28,6 +28,9 @@ public:
     void setFrameDuration(double ms) { m_frameDuration.store(ms); }
 
     bool isStarted() const { return m_started.load(); }
+    // Before pacing starts: lets go of media older than the latest of each medium in use
+    // (not counted as drops).
+    void dropBacklog(bool withAudio);
     Step pace();
     void videoOnlyStep();
     void requestBufferReset() { m_resetRequest.store(true); }

@@ -19,6 +19,9 @@ constexpr int kAudioPoolBlocks = 10;
 constexpr int kAudioBlockSize = 163840;
 constexpr int kHandlerStopMs = 1000;
 constexpr int kPacingStopMs = 2000;
+// How far decoding may trail the connection when pacing starts, and how long to wait for it.
+constexpr int64_t kCatchUpMs = 150;
+constexpr int kCatchUpWaitMs = 3000;
 constexpr int kWakeListenMs = 2000;
 // A listen that fails at once (port taken, publisher gone mid-handshake) is retried after this.
 constexpr int kListenRetryMs = 100;
@@ -53,6 +56,9 @@ void StreamManager::applyStartValues()
     m_timing.clock.store(-1);
     m_timing.lastVideoTime.store(-1);
     m_timing.lastAudioTime.store(-1);
+    m_timing.lastVideoRead.store(-1);
+    m_timing.lastAudioRead.store(-1);
+    m_catchUpWait.invalidate();
     m_pacer.configure(0, INT_MAX);
     m_sender.setNdiOff(false);
 }
@@ -312,11 +318,18 @@ void StreamManager::queuePacket(AVPacket* packet)
     PacketQueue* queue = nullptr;
     if (packet->stream_index == m_videoIndex) {
         queue = &m_videoQueue;
-        if (m_probe && StreamTiming::hasTime(packet->pts))
-            m_probe->packetRead(m_timing.sinceStart(packet->pts, m_videoTimeBase));
+        if (StreamTiming::hasTime(packet->pts)) {
+            const int64_t t = m_timing.sinceStart(packet->pts, m_videoTimeBase);
+            m_timing.lastVideoRead.store(t);
+            if (m_probe)
+                m_probe->packetRead(t);
+        }
     }
-    else if (packet->stream_index == m_audioIndex && !m_ignoreAudio.load() && m_audioDecoder)
+    else if (packet->stream_index == m_audioIndex && !m_ignoreAudio.load() && m_audioDecoder) {
         queue = &m_audioQueue;
+        if (StreamTiming::hasTime(packet->pts))
+            m_timing.lastAudioRead.store(m_timing.sinceStart(packet->pts, m_audioTimeBase));
+    }
     if (!queue)
         return;
     ff::PacketPtr copy(av_packet_clone(packet));
@@ -396,15 +409,29 @@ bool StreamManager::pacingStep()
 {
     if (m_stop.load())
         return false;
-    // Stream discovery hands over a second or more of packets at once. Pacing starts once the
-    // decoders have worked through them, so that its start-up flush leaves that backlog behind
-    // instead of playing it out as lasting delay.
-    if (!m_pacer.isStarted() && (m_videoQueue.size() > 0 || m_audioQueue.size() > 0))
+    if (!m_pacer.isStarted() && !decodersCaughtUp()) {
+        m_pacer.dropBacklog(!m_ignoreAudio.load());
         return false;
+    }
     if (!m_ignoreAudio.load())
         return m_pacer.pace() == Pacer::Step::BackOff;
     m_pacer.videoOnlyStep();
     return false;
+}
+
+// Stream discovery hands over a second or more of packets at once. Pacing starts once the
+// decoders have worked through them, so that its start-up flush leaves that backlog behind
+// instead of playing it out as lasting delay; a decoder that cannot catch up does not hold
+// the line back for longer than kCatchUpWaitMs, and what it decodes meanwhile is let go.
+bool StreamManager::decodersCaughtUp()
+{
+    if (!m_catchUpWait.isValid())
+        m_catchUpWait.start();
+    const auto behind = [](int64_t read, int64_t decoded) { return read - decoded > kCatchUpMs; };
+    const bool videoBehind = behind(m_timing.lastVideoRead.load(), m_timing.lastVideoTime.load());
+    const bool audioBehind = !m_ignoreAudio.load()
+                             && behind(m_timing.lastAudioRead.load(), m_timing.lastAudioTime.load());
+    return (!videoBehind && !audioBehind) || m_catchUpWait.hasExpired(kCatchUpWaitMs);
 }
 
 // The pools and the output are freed next: the worker must be done with them first.

@@ -15,6 +15,7 @@
 #include "videohandler.h"
 
 #include <mutex>
+#include <QElapsedTimer>
 #include <QString>
 #include <atomic>
 #include <memory>
@@ -91,6 +92,7 @@ private:
     void startPacing();
     void stopPacing();
     bool pacingStep();
+    bool decodersCaughtUp();
     void applyStartValues();
     void warn(const QString& title, const QString& text);
 
@@ -135,4 +137,5 @@ private:
     Pacer m_pacer{m_videoPool, m_audioPool, m_timing, m_sender};
     // Created on the video handler thread with the first picture; stopped in the teardown.
     std::unique_ptr<Generator> m_generator;
+    QElapsedTimer m_catchUpWait;  // pacing thread only, from its first step
 };

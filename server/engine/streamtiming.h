@@ -19,6 +19,9 @@ struct StreamTiming
     std::atomic<int64_t> clock{-1};
     std::atomic<int64_t> lastVideoTime{-1};
     std::atomic<int64_t> lastAudioTime{-1};
+    // Times of the latest packets read, to tell how far decoding is behind the connection.
+    std::atomic<int64_t> lastVideoRead{-1};
+    std::atomic<int64_t> lastAudioRead{-1};
 
     // pts in the stream's time base to whole milliseconds (64-bit product, division in double).
     // Callers leave out timestamps that are not set (AV_NOPTS_VALUE).

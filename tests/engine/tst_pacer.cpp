@@ -105,6 +105,36 @@ private slots:
         QVERIFY(line.sink.video.isEmpty());
     }
 
+    // While the decoders catch up after stream discovery, the backlog is let go, not counted.
+    void dropBacklog_data()
+    {
+        QTest::addColumn<bool>("withAudio");
+        QTest::newRow("with audio") << true;
+        QTest::newRow("video only") << false;
+    }
+
+    void dropBacklog()
+    {
+        QFETCH(bool, withAudio);
+        Line line(0, INT_MAX);
+        line.feed(800);
+        if (!withAudio) {
+            line.audio.reset();
+            line.timing.lastAudioTime = -1;
+        }
+        const int64_t lastVideo = line.timing.lastVideoTime.load();
+        const int64_t latest = withAudio ? std::min(lastVideo, line.timing.lastAudioTime.load()) : lastVideo;
+        const int64_t audioDrops = line.audio.drops();
+        line.pacer.dropBacklog(withAudio);
+        QCOMPARE(line.video.headTime(), lastVideo);
+        QCOMPARE(line.video.count(), 1);
+        QVERIFY(!withAudio || line.audio.headTime() >= latest);
+        QCOMPARE(line.video.drops(), int64_t(0));
+        QCOMPARE(line.audio.drops(), audioDrops);
+        QVERIFY(!line.pacer.isStarted());
+        QVERIFY(line.sink.video.isEmpty());
+    }
+
     void holdsTheStartDelay()
     {
         Line line(2000, INT_MAX);
