@@ -30,7 +30,6 @@ public:
     Result decode(const AVPacket* packet, const std::function<void(AVFrame*)>& onFrame);
 
     AVHWDeviceType deviceType() const { return m_deviceType; }
-    AVPixelFormat hardwarePixelFormat() const { return m_hwPixFmt; }
 
 private:
     static AVPixelFormat get_hw_format(AVCodecContext* context, const AVPixelFormat* formats);

@@ -50,7 +50,6 @@ public:
     int count() const;
     int freeBlocks() const;
     int blockSize() const { return m_blockSize.load(); }
-    int kind() const { return m_kind; }
 
 private:
     FrameBlock takeFreeBlock();

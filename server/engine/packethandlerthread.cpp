@@ -5,8 +5,10 @@
 #include <QDebug>
 
 PacketHandlerThread::PacketHandlerThread(int kind, PacketQueue& queue, std::function<void()> drain, QObject* parent)
-    : JoinableThread(parent), m_queue(queue), m_drain(std::move(drain)), m_kind(kind)
+    : JoinableThread(parent), m_queue(queue), m_drain(std::move(drain))
 {
+    // Names the thread, for debuggers and sanitizer reports.
+    setObjectName(kind == kVideo ? "video packets" : "audio packets");
 }
 
 void PacketHandlerThread::threadBody()

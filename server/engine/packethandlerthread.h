@@ -17,7 +17,6 @@ public:
 
     PacketHandlerThread(int kind, PacketQueue& queue, std::function<void()> drain, QObject* parent = nullptr);
 
-    int kind() const { return m_kind; }
     // Asks the handler to end and waits up to `timeoutMs`; false when it is still busy.
     bool stop(int timeoutMs = 1000);
 
@@ -27,5 +26,4 @@ protected:
 private:
     PacketQueue& m_queue;
     std::function<void()> m_drain;
-    const int m_kind;
 };

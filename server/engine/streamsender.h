@@ -22,7 +22,6 @@ public:
     // Per connection, before pacing starts.
     void configure(NdiOutput* output, int fps, LatencyProbe* probe);
     void setNdiOff(bool off) { m_ndiOff.store(off); }
-    bool isNdiOff() const { return m_ndiOff.load(); }
 
     void sendAudio(const FrameEntry& entry) override;
     void sendVideo(const FrameEntry& entry) override;
