@@ -1,10 +1,10 @@
 #include "frmarray.h"
 
 #include <QDebug>
-#include <mutex>
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 extern "C" {
 #include <libavutil/frame.h>

@@ -2,11 +2,11 @@
 // Time-ordered queue of decoded media held in pre-allocated, recycled blocks.
 // Its total duration is the buffer level of a line.
 
-#include <mutex>
 #include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 struct AVFrame;

@@ -1,7 +1,7 @@
 #include "packetqueue.h"
 
-#include <mutex>
 #include <QThread>
+#include <mutex>
 
 void PacketQueue::push(ff::PacketPtr packet)
 {

@@ -3,9 +3,9 @@
 
 #include "ffmpegptr.h"
 
-#include <mutex>
 #include <condition_variable>
 #include <deque>
+#include <mutex>
 
 class QThread;
 

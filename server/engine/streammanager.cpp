@@ -8,11 +8,11 @@
 #include "streamkeybinder.h"
 
 #include <QDebug>
-#include <mutex>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <climits>
 #include <exception>
+#include <mutex>
 
 namespace {
 constexpr int kAudioPoolBlocks = 10;

@@ -14,11 +14,11 @@
 #include "streamtiming.h"
 #include "videohandler.h"
 
-#include <mutex>
 #include <QElapsedTimer>
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class LatencyProbe;
 class NdiOutput;

@@ -1,9 +1,9 @@
 #include "proxythread.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
 

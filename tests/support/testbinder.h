@@ -5,9 +5,9 @@
 #include "streamkeybinder.h"
 #include "streamsettings.h"
 
-#include <mutex>
 #include <QStringList>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class TestBinder : public StreamKeyBinder
