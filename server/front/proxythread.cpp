@@ -12,6 +12,10 @@ namespace {
 constexpr int IdleLimitMs = 10000;
 constexpr int ConnectTimeoutMs = 30000;
 constexpr int RefusedRetryMs = 20;
+// What the relay holds for a side that reads slower than the other writes: past this it stops
+// reading the faster side (whose own socket then pushes back) until the slow side catches up.
+constexpr qint64 MaxPendingBytes = 4 * 1024 * 1024;
+constexpr qint64 ReadBufferBytes = 256 * 1024;
 } // namespace
 
 ProxyThread::ProxyThread(qintptr socketDescriptor, quint16 port, QObject* parent)
@@ -66,6 +70,13 @@ void ProxyThread::relay()
     connect(m_smSocket.get(), &QTcpSocket::disconnected, this,
             [this] { endRelay("rtmpserver disconnected", m_clientSocket.get()); },
             Qt::DirectConnection);
+    // A side that has drained enough lets the paused one be read again.
+    connect(m_smSocket.get(), &QTcpSocket::bytesWritten, this, &ProxyThread::client_readyRead,
+            Qt::DirectConnection);
+    connect(m_clientSocket.get(), &QTcpSocket::bytesWritten, this, &ProxyThread::sm_readyRead,
+            Qt::DirectConnection);
+    m_clientSocket->setReadBufferSize(ReadBufferBytes);
+    m_smSocket->setReadBufferSize(ReadBufferBytes);
 
     connectToManager();
     m_smSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -100,6 +111,8 @@ void ProxyThread::connectToManager()
 
 void ProxyThread::client_readyRead()
 {
+    if (m_smSocket->bytesToWrite() >= MaxPendingBytes || m_clientSocket->bytesAvailable() == 0)
+        return;
     const QByteArray bytes = m_clientSocket->readAll();
     m_bytesFromClient += uint64_t(bytes.size());
     // Before forwarding: the name is known by the time the manager can see the publish command.
@@ -110,6 +123,8 @@ void ProxyThread::client_readyRead()
 
 void ProxyThread::sm_readyRead()
 {
+    if (m_clientSocket->bytesToWrite() >= MaxPendingBytes || m_smSocket->bytesAvailable() == 0)
+        return;
     m_clientSocket->write(m_smSocket->readAll());
 }
 

@@ -115,6 +115,7 @@ private slots:
     void relaysCaptureAndKnowsItsName();
     void deliversBytesSentBeforeTheRelayRuns();
     void waitsForAManagerThatListensLate();
+    void holdsBoundedBytesForASlowManager();
     void cutsPublisherThatSaysNothing();
     void endsWhenOneSideCloses_data();
     void endsWhenOneSideCloses();
@@ -208,6 +209,26 @@ void TestProxyThread::waitsForAManagerThatListensLate()
     QTRY_VERIFY_WITH_TIMEOUT(manager.hasPendingConnections(), 5000);
     QTcpSocket* managerSide = manager.nextPendingConnection();
     QCOMPARE(receive(*managerSide, early.size()), early);
+}
+
+// A manager that stops reading: the relay stops taking the publisher's bytes instead of
+// holding them all, and once the manager reads again everything arrives unchanged.
+void TestProxyThread::holdsBoundedBytesForASlowManager()
+{
+    Relay relay;
+    QVERIFY(relay.connect());
+    relay.managerSide->setReadBufferSize(64 * 1024); // a manager that reads no more than this
+    const QByteArray sent = randomBytes(64 << 20, 11);
+    relay.client.write(sent);
+
+    QTRY_VERIFY_WITH_TIMEOUT(relay.relay()->bytesFromClient() > (4 << 20), 10000);
+    QTest::qWait(500); // room for an unbounded relay to take everything
+    QVERIFY2(relay.relay()->bytesFromClient() < (32u << 20), qPrintable(QString::number(relay.relay()->bytesFromClient())));
+    QVERIFY(relay.client.bytesToWrite() > 0);
+
+    relay.managerSide->setReadBufferSize(0);
+    QCOMPARE(receive(*relay.managerSide, sent.size()), sent);
+    QCOMPARE(relay.relay()->bytesFromClient(), uint64_t(sent.size()));
 }
 
 void TestProxyThread::cutsPublisherThatSaysNothing()
