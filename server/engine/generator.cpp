@@ -11,7 +11,7 @@ constexpr int kWorkerCheckMs = 100;
 }
 
 Generator::Generator(int fps, std::function<bool()> step, QObject* parent)
-    : JoinableThread(parent), m_fps(std::max(1, fps)), m_periodUs(1000000 / m_fps),
+    : JoinableThread(parent), m_periodUs(1000000 / std::max(1, fps)),
       m_worker(new Worker(std::move(step), this))
 {
 }

@@ -22,7 +22,6 @@ protected:
     void threadBody() override;
 
 private:
-    const int m_fps;
     const int m_periodUs;
     Worker* m_worker;  // child object
 };

@@ -6,12 +6,12 @@ PictureLayout PictureLayout::choose(AVPixelFormat decoded, bool forceUyvy)
     if (forceUyvy) {
         layout.convert = true;
         layout.poolFormat = AV_PIX_FMT_UYVY422;
-        layout.fourCC = kFourCC_UYVY;
+        layout.fourCC = NDIlib_FourCC_video_type_UYVY;
         layout.bytesPerPixel = 2.0;
         return layout;
     }
     const bool nv12 = decoded == AV_PIX_FMT_NV12;
-    layout.fourCC = nv12 ? kFourCC_NV12 : kFourCC_YV12;
+    layout.fourCC = nv12 ? NDIlib_FourCC_video_type_NV12 : NDIlib_FourCC_video_type_YV12;
     layout.convert = !nv12 && decoded != AV_PIX_FMT_YUV420P;
     layout.poolFormat = layout.convert ? AV_PIX_FMT_YUV420P : decoded;
     return layout;

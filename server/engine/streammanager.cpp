@@ -118,11 +118,6 @@ QString StreamManager::streamKey() const
     return m_streamKey;
 }
 
-void StreamManager::warn(const QString& title, const QString& text)
-{
-    emit errorMessage(title, text);
-}
-
 int StreamManager::interruptCallback(void* opaque)
 {
     return static_cast<StreamManager*>(opaque)->m_stop.load() ? 1 : 0;
@@ -267,7 +262,7 @@ void StreamManager::findAudioStream(const AVCodec** codec)
 
 void StreamManager::openDecoders(const AVCodec* videoCodec, const AVCodec* audioCodec)
 {
-    auto warnUser = [this](const QString& title, const QString& text) { warn(title, text); };
+    auto warnUser = [this](const QString& title, const QString& text) { emit errorMessage(title, text); };
     m_videoDecoder = std::make_unique<Decoder>(warnUser, [this] { requestStop(); });
     m_videoDecoder->openVideo(videoCodec, m_input->streams[m_videoIndex]->codecpar,
                               AVHWDeviceType(m_settings.hwDeviceType), m_settings.decoderThreads);
@@ -315,26 +310,19 @@ void StreamManager::queuePacket(AVPacket* packet)
         qDebug() << "-- START PTS: " << m_timing.startTime.load();
     }
 
-    PacketQueue* queue = nullptr;
-    if (packet->stream_index == m_videoIndex) {
-        queue = &m_videoQueue;
-        if (StreamTiming::hasTime(packet->pts)) {
-            const int64_t t = m_timing.sinceStart(packet->pts, m_videoTimeBase);
-            m_timing.lastVideoRead.store(t);
-            if (m_probe)
-                m_probe->packetRead(t);
-        }
-    }
-    else if (packet->stream_index == m_audioIndex && !m_ignoreAudio.load() && m_audioDecoder) {
-        queue = &m_audioQueue;
-        if (StreamTiming::hasTime(packet->pts))
-            m_timing.lastAudioRead.store(m_timing.sinceStart(packet->pts, m_audioTimeBase));
-    }
-    if (!queue)
+    const bool video = packet->stream_index == m_videoIndex;
+    const bool audio = !video && packet->stream_index == m_audioIndex && !m_ignoreAudio.load() && m_audioDecoder;
+    if (!video && !audio)
         return;
+    if (StreamTiming::hasTime(packet->pts)) {
+        const int64_t t = m_timing.sinceStart(packet->pts, video ? m_videoTimeBase : m_audioTimeBase);
+        (video ? m_timing.lastVideoRead : m_timing.lastAudioRead).store(t);
+        if (video && m_probe)
+            m_probe->packetRead(t);
+    }
     ff::PacketPtr copy(av_packet_clone(packet));
     if (copy)
-        queue->push(std::move(copy));
+        (video ? m_videoQueue : m_audioQueue).push(std::move(copy));
 }
 
 void StreamManager::decodeVideoPackets()
@@ -352,7 +340,7 @@ void StreamManager::decodeVideoPackets()
             av_log(nullptr, AV_LOG_ERROR, "Error while sending a packet to the decoder\n");
         } else if (result == Decoder::Result::ReceiveFailed) {
             av_log(nullptr, AV_LOG_ERROR, "Error while receiving a frame from the decoder\n");
-            warn("Error #200", "Error  while receiving a frame from the decoder\nPlease try other decoder");
+            emit errorMessage("Error #200", "Error  while receiving a frame from the decoder\nPlease try other decoder");
         }
     }
 }

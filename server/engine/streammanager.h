@@ -94,7 +94,6 @@ private:
     bool pacingStep();
     bool decodersCaughtUp();
     void applyStartValues();
-    void warn(const QString& title, const QString& text);
 
     StreamKeyBinder* const m_binder;
     LatencyProbe* m_probe = nullptr;

@@ -7,9 +7,6 @@
 
 extern "C" {
 #include <libavutil/avutil.h>
-}
-
-extern "C" {
 #include <libavutil/rational.h>
 }
 

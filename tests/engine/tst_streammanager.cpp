@@ -193,13 +193,13 @@ private slots:
         QCOMPARE(output.height(), h);
 
         if (forceUyvy) {
-            QCOMPARE(uint32_t(rig.manager.video().fourCC()), kFourCC_UYVY);
+            QCOMPARE(uint32_t(rig.manager.video().fourCC()), NDIlib_FourCC_video_type_UYVY);
             QCOMPARE(output.layout(), int(AV_PIX_FMT_UYVY422));
             const QByteArray reference = FfmpegPublisher::referencePicture(options, "uyvy422");
             QVERIFY(meanAbsoluteDifference(unpad(stored, 0, stride, w * 2, h), reference) <= tolerance);
             return;
         }
-        QCOMPARE(uint32_t(rig.manager.video().fourCC()), kFourCC_YV12);
+        QCOMPARE(uint32_t(rig.manager.video().fourCC()), NDIlib_FourCC_video_type_YV12);
         QCOMPARE(output.layout(), int(AV_PIX_FMT_YUV420P));
         // The reference is Y, U, V; the pool holds Y, V, U.
         const QByteArray reference = FfmpegPublisher::referencePicture(options, "yuv420p");

@@ -23,13 +23,13 @@ private slots:
         QTest::addColumn<AVPixelFormat>("pool");
         QTest::addColumn<uint32_t>("fourCC");
         QTest::addColumn<double>("factor");
-        QTest::newRow("4:2:0 as is") << AV_PIX_FMT_YUV420P << false << false << AV_PIX_FMT_YUV420P << kFourCC_YV12 << 1.5;
-        QTest::newRow("nv12 as is") << AV_PIX_FMT_NV12 << false << false << AV_PIX_FMT_NV12 << kFourCC_NV12 << 1.5;
-        QTest::newRow("4:2:2 converted") << AV_PIX_FMT_YUV422P << false << true << AV_PIX_FMT_YUV420P << kFourCC_YV12 << 1.5;
-        QTest::newRow("4:4:4 converted") << AV_PIX_FMT_YUV444P << false << true << AV_PIX_FMT_YUV420P << kFourCC_YV12 << 1.5;
-        QTest::newRow("full range converted") << AV_PIX_FMT_YUVJ420P << false << true << AV_PIX_FMT_YUV420P << kFourCC_YV12 << 1.5;
-        QTest::newRow("forced uyvy from 4:2:0") << AV_PIX_FMT_YUV420P << true << true << AV_PIX_FMT_UYVY422 << kFourCC_UYVY << 2.0;
-        QTest::newRow("forced uyvy from nv12") << AV_PIX_FMT_NV12 << true << true << AV_PIX_FMT_UYVY422 << kFourCC_UYVY << 2.0;
+        QTest::newRow("4:2:0 as is") << AV_PIX_FMT_YUV420P << false << false << AV_PIX_FMT_YUV420P << uint32_t(NDIlib_FourCC_video_type_YV12) << 1.5;
+        QTest::newRow("nv12 as is") << AV_PIX_FMT_NV12 << false << false << AV_PIX_FMT_NV12 << uint32_t(NDIlib_FourCC_video_type_NV12) << 1.5;
+        QTest::newRow("4:2:2 converted") << AV_PIX_FMT_YUV422P << false << true << AV_PIX_FMT_YUV420P << uint32_t(NDIlib_FourCC_video_type_YV12) << 1.5;
+        QTest::newRow("4:4:4 converted") << AV_PIX_FMT_YUV444P << false << true << AV_PIX_FMT_YUV420P << uint32_t(NDIlib_FourCC_video_type_YV12) << 1.5;
+        QTest::newRow("full range converted") << AV_PIX_FMT_YUVJ420P << false << true << AV_PIX_FMT_YUV420P << uint32_t(NDIlib_FourCC_video_type_YV12) << 1.5;
+        QTest::newRow("forced uyvy from 4:2:0") << AV_PIX_FMT_YUV420P << true << true << AV_PIX_FMT_UYVY422 << uint32_t(NDIlib_FourCC_video_type_UYVY) << 2.0;
+        QTest::newRow("forced uyvy from nv12") << AV_PIX_FMT_NV12 << true << true << AV_PIX_FMT_UYVY422 << uint32_t(NDIlib_FourCC_video_type_UYVY) << 2.0;
     }
 
     void choosesLayout()
@@ -49,8 +49,9 @@ private slots:
 
     void fourCCsReadAsNdiNamesThem()
     {
-        QCOMPARE(QByteArray(reinterpret_cast<const char*>(&kFourCC_YV12), 4), QByteArray("YV12"));
-        QCOMPARE(QByteArray(reinterpret_cast<const char*>(&kFourCC_UYVY), 4), QByteArray("UYVY"));
+        const auto text = [](uint32_t fourCC) { return QByteArray(reinterpret_cast<const char*>(&fourCC), 4); };
+        QCOMPARE(text(NDIlib_FourCC_video_type_YV12), QByteArray("YV12"));
+        QCOMPARE(text(NDIlib_FourCC_video_type_UYVY), QByteArray("UYVY"));
     }
 
     // Hardware decoders hand over NV12: it must reach the pool untouched.
@@ -72,7 +73,7 @@ private slots:
 
         QVERIFY(initialised);
         QVERIFY(log.contains("WITHOUT color conversion."));
-        QCOMPARE(uint32_t(handler.fourCC()), kFourCC_NV12);
+        QCOMPARE(uint32_t(handler.fourCC()), NDIlib_FourCC_video_type_NV12);
         QCOMPARE(output.layout(), int(AV_PIX_FMT_NV12));
         QCOMPARE(output.width(), 128);
         QCOMPARE(output.lineStride(), picture->linesize[0]);
@@ -108,7 +109,7 @@ private slots:
 
         QVERIFY(log.contains("WILL USE COLOR-CONVERSION FILTER TO UYVY. Init filter:"));
         QVERIFY(log.contains("FILTER GRAPH:"));
-        QCOMPARE(uint32_t(handler.fourCC()), kFourCC_UYVY);
+        QCOMPARE(uint32_t(handler.fourCC()), NDIlib_FourCC_video_type_UYVY);
         FrameEntry entry;
         QVERIFY(pool.popDue(entry, 40));
         QCOMPARE(entry.size, 36 * 128);
