@@ -50,6 +50,7 @@ void StreamManager::applyStartValues()
     {
         std::lock_guard<std::mutex> lock(m_linkLock);
         m_relay = nullptr;
+        m_bytesOfEndedRelay = 0;
         m_streamKey.clear();
     }
     m_timing.startTime.store(-1);
@@ -104,12 +105,22 @@ void StreamManager::setRelay(RelayLink* relay)
 {
     std::lock_guard<std::mutex> lock(m_linkLock);
     m_relay = relay;
+    m_bytesOfEndedRelay = 0;
+}
+
+void StreamManager::detachRelay(const RelayLink* relay)
+{
+    std::lock_guard<std::mutex> lock(m_linkLock);
+    if (m_relay != relay)
+        return;
+    m_bytesOfEndedRelay = relay->bytesFromClient();
+    m_relay = nullptr;
 }
 
 uint64_t StreamManager::relayedBytes() const
 {
     std::lock_guard<std::mutex> lock(m_linkLock);
-    return m_relay ? m_relay->bytesFromClient() : 0;
+    return m_relay ? m_relay->bytesFromClient() : m_bytesOfEndedRelay;
 }
 
 QString StreamManager::streamKey() const

@@ -42,6 +42,8 @@ public:
 
     // The connection that feeds this manager; set before the relay starts copying.
     void setRelay(RelayLink* relay);
+    // The relay is about to go away: its final byte count stays readable.
+    void detachRelay(const RelayLink* relay);
     uint64_t relayedBytes() const;
 
     quint16 port() const { return m_port.load(); }
@@ -109,8 +111,9 @@ private:
     std::atomic<int64_t> m_decodedFrames{0};
     std::atomic<bool> m_audioPoolNeedsAllocation{true};
 
-    mutable std::mutex m_linkLock;  // guards the relay link and the stream key
+    mutable std::mutex m_linkLock;  // guards the relay link, its byte count and the stream key
     RelayLink* m_relay = nullptr;
+    uint64_t m_bytesOfEndedRelay = 0;
     QString m_streamKey;
     std::atomic<NdiOutput*> m_output{nullptr};
 

@@ -55,6 +55,7 @@ void ProxyThread::relay()
     if (!m_clientSocket->setSocketDescriptor(m_socketDescriptor, QAbstractSocket::ConnectedState,
                                              QIODevice::ReadWrite)) {
         qDebug() << "ProxyThread: ERROR setSocketDescriptor";
+        emit handOverFailed();
         return;
     }
     m_clientSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);

@@ -24,6 +24,10 @@ public:
     uint64_t bytesFromClient() const override;
     QByteArray publishName() const override;
 
+signals:
+    // The accepted connection could not be taken over; the stream manager was never reached.
+    void handOverFailed();
+
 protected:
     void threadBody() override;
 

@@ -1,4 +1,5 @@
 #include "logcapture.h"
+#include "signalrecorder.h"
 #include "proxythread.h"
 
 #include <QElapsedTimer>
@@ -318,9 +319,11 @@ void TestProxyThread::endsOnBadDescriptor()
     LogCapture log;
     QTcpServer manager;
     ProxyThread relay(-1, listenOnLoopback(manager), nullptr);
+    SignalRecorder failed(&relay, &ProxyThread::handOverFailed);
     relay.start();
     QVERIFY(relay.wait(5000));
     QVERIFY(log.contains("ProxyThread: ERROR setSocketDescriptor"));
+    QCOMPARE(failed.count(), 1);
     QTRY_VERIFY(log.contains("call onFinished"));
     QVERIFY(!manager.hasPendingConnections());
 }

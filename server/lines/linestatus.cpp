@@ -1,0 +1,47 @@
+#include "linestatus.h"
+
+QJsonObject LineStatus::toJson() const
+{
+    // QJsonObject keeps its members sorted by name, which is the order the record promises.
+    return QJsonObject{
+        {"bitrate", bitrate},
+        {"decode_fps", decodeFps},
+        {"decoder_type", decoderType},
+        {"frame_height", frameHeight},
+        {"frame_width", frameWidth},
+        {"ignore_audio", ignoreAudio},
+        {"in_buffer_ams", audioBufferMs},
+        {"in_buffer_vms", videoBufferMs},
+        {"in_drops", qint64(drops)},
+        {"line", line},
+        {"line_title", lineTitle},
+        {"max_buffer", maxDelay},
+        {"record", record},
+        {"source_fps", sourceFps},
+        {"start_buffer", startDelay},
+        {"state", state},
+        {"stream_key", streamKey},
+    };
+}
+
+QString LineStatus::statisticsText() const
+{
+    QString text = tr("<b><center>Processing info</center></b>") + "<br/>";
+    text += tr("decoded fps") + QString(": %1<br/>").arg(decodeFps) + tr("a/v buffers")
+            + QString(": %1 ms, %2 ms ").arg(audioBufferMs).arg(videoBufferMs);
+    text += "<br/>" + tr("bitrate") + QString(": %1 Kbs").arg(bitrate);
+    if (drops >= 1)
+        text += "  " + tr("drops") + QString(": %1").arg(drops);
+    return text;
+}
+
+QString LineStatus::processingParameters() const
+{
+    QString text = "\n" + tr("input fps") + ": %1  " + tr("decoder") + ": %4\n" + tr("delay") + ":%2-%3";
+    text = text.arg(sourceFps).arg(startDelay).arg(maxDelay).arg(decoderType);
+    if (ignoreAudio)
+        text += ", " + tr("ignore audio");
+    if (record)
+        text += "\n" + tr("rec:on");
+    return text;
+}

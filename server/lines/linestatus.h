@@ -1,0 +1,36 @@
+#pragma once
+// A line's condition at one moment, and the three ways it is shown: the JSON status record,
+// the statistics block of the tile, and the processing parameters above it.
+
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <QString>
+#include <cstdint>
+
+struct LineStatus
+{
+    Q_DECLARE_TR_FUNCTIONS(LineStatus)
+
+public:
+    int line = 0;
+    QString lineTitle;
+    QString streamKey;
+    QString state;
+    int decodeFps = 0;
+    int bitrate = 0;  // kbit/s, 1 kbit = 1024 bits
+    int audioBufferMs = 0;
+    int videoBufferMs = 0;
+    int64_t drops = 0;
+    QString decoderType;  // "HW", "SW", or empty without a stream
+    int sourceFps = 0;
+    int startDelay = 0;
+    int maxDelay = 0;  // as set: 0 stays 0
+    bool ignoreAudio = false;
+    bool record = false;
+    int frameWidth = 0;
+    int frameHeight = 0;
+
+    QJsonObject toJson() const;
+    QString statisticsText() const;
+    QString processingParameters() const;
+};

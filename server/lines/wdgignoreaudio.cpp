@@ -1,0 +1,7 @@
+#include "wdgignoreaudio.h"
+#include "ui_wdgignoreaudio.h"
+
+WDGIgnoreAudio::WDGIgnoreAudio(QWidget* parent)
+    : CheckOptionForm(parent, &Ui::WDGIgnoreAudio::checkBox)
+{
+}

@@ -1,0 +1,221 @@
+// The listener with real publishers: several at once, one key on two lines, the watchdog,
+// and the NDI OFF action, all through real sockets, relays and stream managers.
+
+#include "ffmpegpublisher.h"
+#include "freeport.h"
+#include "logcapture.h"
+#include "ndioutput.h"
+#include "ndistandin.h"
+#include "server.h"
+#include "streammanager.h"
+#include "testlines.h"
+
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QtTest>
+#include <memory>
+
+namespace {
+constexpr int kBindTimeoutMs = 20000;
+
+PublishOptions publishing(const QString& key, const QString& rate = "25", double seconds = 60)
+{
+    PublishOptions options;
+    options.streamName = key;
+    options.frameRate = rate;
+    options.size = QSize(320, 180);
+    options.seconds = seconds;
+    return options;
+}
+
+uint64_t videoFrames(const NdiOutput* output)
+{
+    const auto stats = ndistandin::stats(output->sender());
+    return stats ? stats->video_frames : 0;
+}
+
+// Pictures per second over the latest sends.
+double sendRate(const NdiOutput* output, int frames)
+{
+    const auto stats = ndistandin::stats(output->sender());
+    if (!stats || stats->video_send_times.size() < size_t(frames + 1))
+        return 0;
+    const auto& times = stats->video_send_times;
+    const double seconds = std::chrono::duration<double>(times.back() - times[times.size() - 1 - size_t(frames)]).count();
+    return frames / seconds;
+}
+
+StreamManager* managerOf(Server& server, const QString& key)
+{
+    for (StreamManager* manager : server.findChildren<StreamManager*>()) {
+        if (manager->streamKey() == key)
+            return manager;
+    }
+    return nullptr;
+}
+}
+
+class TestServerStreams : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void fourPublishersAtOnce();
+    void oneKeyOnTwoLines();
+    void watchdogCutsStalledStream();
+    void ndiOffHoldsOutput();
+
+private:
+    std::unique_ptr<Server> makeServer(TestLines& lines);
+    quint16 m_port = 0;
+    int m_instance = -1;
+};
+
+void TestServerStreams::init()
+{
+    m_port = freeLoopbackPort();
+    m_instance = freeInstanceIndex();
+    QVERIFY(m_instance >= 0);
+}
+
+std::unique_ptr<Server> TestServerStreams::makeServer(TestLines& lines)
+{
+    auto server = std::make_unique<Server>(m_instance, "T", "$INSTANCE-$LINE", lines.list());
+    if (!server->start(QHostAddress::LocalHost, m_port))
+        qFatal("server did not start");
+    return server;
+}
+
+void TestServerStreams::fourPublishersAtOnce()
+{
+    TestLines lines({"k1", "k2", "k3", "k4"});
+    auto server = makeServer(lines);
+    QTRY_COMPARE(server->freeManagerCount(), 8);
+    std::vector<std::unique_ptr<FfmpegPublisher>> publishers;
+    for (int i = 0; i < 4; ++i) {
+        // The last one leaves early.
+        publishers.push_back(std::make_unique<FfmpegPublisher>(publishing(QString("k%1").arg(i + 1), "25", i == 3 ? 8 : 60)));
+        publishers.back()->start(m_port);
+    }
+    for (int i = 0; i < 4; ++i)
+        QTRY_COMPARE_WITH_TIMEOUT(lines[i].state(), QString("CONNECTED"), kBindTimeoutMs);
+    for (int i = 0; i < 4; ++i) {
+        const NdiOutput* output = server->ndiSender(i);
+        QTRY_VERIFY_WITH_TIMEOUT(videoFrames(output) >= 60, kBindTimeoutMs);
+        const double rate = sendRate(output, 40);
+        QVERIFY2(rate > 22.5 && rate < 27.5, qPrintable(QString("line %1: %2 fps").arg(i + 1).arg(rate)));
+    }
+    const QJsonObject record = lines[0].statusRecord();
+    QCOMPARE(record["state"].toString(), QString("CONNECTED"));
+    QCOMPARE(record["stream_key"].toString(), QString("k1"));
+    QCOMPARE(record["decoder_type"].toString(), QString("SW"));
+    QCOMPARE(record["frame_width"].toInt(), 320);
+    QCOMPARE(record["frame_height"].toInt(), 180);
+    QCOMPARE(record["source_fps"].toInt(), 25);
+    QTRY_VERIFY_WITH_TIMEOUT(lines[0].statusRecord()["decode_fps"].toInt() >= 20, 10000);
+    QVERIFY(lines[0].statusRecord()["bitrate"].toInt() > 0);
+
+    // The leaver's line waits again, a new manager takes its port, and its key is served anew.
+    LogCapture log;
+    QVERIFY(publishers[3]->waitForFinished(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(lines[3].state(), QString("WAIT"), 10000);
+    QTRY_VERIFY(log.contains("*** RE-USE port *** for new StreamManager:"));
+    const QString reuse = log.lines().filter("*** RE-USE port ***").first();
+    const QString port = QRegularExpression("(\\d+)$").match(reuse.trimmed()).captured(1);
+    QTRY_VERIFY(log.contains("rtmp://127.0.0.1:" + port));
+    QCOMPARE(server->lastManagerPort(), 60100 + 100 * m_instance + 8);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(lines[i].state(), QString("CONNECTED"));
+
+    const uint64_t before = videoFrames(server->ndiSender(3));
+    FfmpegPublisher again(publishing("k4"));
+    again.start(m_port);
+    QTRY_COMPARE_WITH_TIMEOUT(lines[3].state(), QString("CONNECTED"), kBindTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(videoFrames(server->ndiSender(3)) >= before + 25, kBindTimeoutMs);
+    server->stop();
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(lines[i].state(), QString("NOTACTIVE"));
+}
+
+void TestServerStreams::oneKeyOnTwoLines()
+{
+    TestLines lines({"same", "same"});
+    auto server = makeServer(lines);
+    QTRY_COMPARE(server->freeManagerCount(), 4);
+    FfmpegPublisher first(publishing("same")), second(publishing("same")), third(publishing("same"));
+    first.start(m_port);
+    QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), QString("CONNECTED"), kBindTimeoutMs);
+    QCOMPARE(lines[1].state(), QString("WAIT"));
+    second.start(m_port);
+    QTRY_COMPARE_WITH_TIMEOUT(lines[1].state(), QString("CONNECTED"), kBindTimeoutMs);
+    QTRY_COMPARE(server->freeManagerCount(), 2);
+
+    LogCapture log;
+    third.start(m_port);
+    QVERIFY(third.waitForFinished(30000));
+    QVERIFY(third.exitCode() != 0);
+    QVERIFY(log.contains("BAD STREAM KEY, CLOSE CONNECTION"));
+    // Its manager listens again.
+    QTRY_COMPARE(server->freeManagerCount(), 2);
+    QVERIFY(first.isRunning());
+    QVERIFY(second.isRunning());
+}
+
+// 4 pictures a second is a stalled stream; 5 is not.
+void TestServerStreams::watchdogCutsStalledStream()
+{
+    TestLines lines({"steady", "slow"});
+    auto server = makeServer(lines);
+    QTRY_COMPARE(server->freeManagerCount(), 4);
+    FfmpegPublisher steady(publishing("steady", "5")), slow(publishing("slow", "4"));
+    steady.start(m_port);
+    QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), QString("CONNECTED"), kBindTimeoutMs);
+    LogCapture log;
+    slow.start(m_port);
+    QTRY_COMPARE_WITH_TIMEOUT(lines[1].state(), QString("CONNECTED"), kBindTimeoutMs);
+
+    // Five slow ticks of three seconds; the first tick or two still count what stream
+    // discovery let through at once.
+    QTRY_COMPARE_WITH_TIMEOUT(lines[1].state(), QString("WAIT"), 45000);
+    QCOMPARE(log.count("-- WATCH DOG ALLERT ---"), 1);
+    QVERIFY(log.contains("-- EMERGENCY STOP"));
+    QCOMPARE(lines[0].state(), QString("CONNECTED"));
+    QCOMPARE(lines[0].statusRecord()["decode_fps"].toInt(), 5);
+    // The cut manager is replaced like any other that ends.
+    QTRY_VERIFY(log.contains("*** RE-USE port *** for new StreamManager:"));
+    QVERIFY(slow.waitForFinished(20000));
+
+    FfmpegPublisher next(publishing("slow"));
+    next.start(m_port);
+    QTRY_COMPARE_WITH_TIMEOUT(lines[1].state(), QString("CONNECTED"), kBindTimeoutMs);
+    QCOMPARE(lines[0].state(), QString("CONNECTED"));
+}
+
+void TestServerStreams::ndiOffHoldsOutput()
+{
+    TestLines lines({"k"});
+    auto server = makeServer(lines);
+    FfmpegPublisher publisher(publishing("k"));
+    publisher.start(m_port);
+    QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), QString("CONNECTED"), kBindTimeoutMs);
+    const NdiOutput* output = server->ndiSender(0);
+    QTRY_VERIFY_WITH_TIMEOUT(videoFrames(output) >= 10, kBindTimeoutMs);
+    StreamManager* manager = managerOf(*server, "k");
+    QVERIFY(manager);
+
+    QPushButton* ndiOff = lines[0].findChild<QPushButton*>("cmdNDIOFF");
+    ndiOff->click();
+    QVERIFY(ndiOff->isChecked());
+    // At most the picture being submitted right now still goes out.
+    const uint64_t atOff = videoFrames(output) + 1;
+    const int64_t decoded = manager->decodedFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->decodedFrames() >= decoded + 50, 10000);
+    QVERIFY(videoFrames(output) <= atOff);
+
+    ndiOff->click();
+    QVERIFY(!ndiOff->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(videoFrames(output) >= atOff + 25, 10000);
+}
+
+QTEST_MAIN(TestServerStreams)
+#include "tst_serverstreams.moc"
