@@ -132,9 +132,16 @@ void TestServerStreams::fourPublishersAtOnce()
     again.start(m_port);
     QTRY_COMPARE_WITH_TIMEOUT(lines[3].state(), QString("CONNECTED"), kBindTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(videoFrames(server->ndiSender(3)) >= before + 25, kBindTimeoutMs);
+    // Streams cut by the stop end afterwards; their lines stay NOTACTIVE.
     server->stop();
     for (int i = 0; i < 4; ++i)
         QCOMPARE(lines[i].state(), QString("NOTACTIVE"));
+    QTRY_VERIFY_WITH_TIMEOUT(server->findChildren<StreamManager*>().isEmpty(), 15000);
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(lines[i].state(), QString("NOTACTIVE"));
+        QVERIFY(!lines[i].hasStreamManager());
+    }
+    QCOMPARE(server->freeManagerCount(), 0);
 }
 
 void TestServerStreams::oneKeyOnTwoLines()
