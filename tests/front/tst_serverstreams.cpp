@@ -64,6 +64,7 @@ private slots:
     void oneKeyOnTwoLines();
     void watchdogCutsStalledStream();
     void ndiOffHoldsOutput();
+    void resetAndDisconnectButtons();
 
 private:
     std::unique_ptr<Server> makeServer(TestLines& lines);
@@ -222,6 +223,27 @@ void TestServerStreams::ndiOffHoldsOutput()
     ndiOff->click();
     QVERIFY(!ndiOff->isChecked());
     QTRY_VERIFY_WITH_TIMEOUT(videoFrames(output) >= atOff + 25, 10000);
+}
+
+void TestServerStreams::resetAndDisconnectButtons()
+{
+    TestLines lines({"k"});
+    auto server = makeServer(lines);
+    FfmpegPublisher publisher(publishing("k"));
+    publisher.start(m_port);
+    QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), QString("CONNECTED"), kBindTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(videoFrames(server->ndiSender(0)) >= 10, kBindTimeoutMs);
+
+    LogCapture log;
+    lines[0].findChild<QPushButton*>("cmdReset")->click();
+    QTRY_VERIFY(log.contains("-- RESET BUFFERS"));
+    QCOMPARE(lines[0].state(), QString("CONNECTED"));
+
+    lines[0].findChild<QPushButton*>("cmdDisconnect")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), QString("WAIT"), 10000);
+    QVERIFY(publisher.waitForFinished(20000));
+    QVERIFY(log.contains("*** RE-USE port *** for new StreamManager:"));
+    QVERIFY(!lines[0].hasStreamManager());
 }
 
 QTEST_MAIN(TestServerStreams)
