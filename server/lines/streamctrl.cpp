@@ -1,5 +1,6 @@
 #include "streamctrl.h"
 
+#include "copybutton.h"
 #include "streammanager.h"
 #include "ui_streamctrl.h"
 #include "wdgdelay.h"
@@ -7,10 +8,8 @@
 #include "wdginputfps.h"
 #include "wdgrecord.h"
 
-#include <QClipboard>
 #include <QComboBox>
 #include <QDebug>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QSettings>
 #include <QSpinBox>
@@ -20,7 +19,6 @@
 namespace {
 const char kKeyAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ";  // no I, no O: they pass for 1 and 0
 constexpr int kKeyAlphabetSize = sizeof(kKeyAlphabet) - 1;
-constexpr int kCopyFeedbackMs = 200;
 constexpr int kStatSeconds = StreamCtrl::kStatIntervalMs / 1000;
 
 QString prefix(int lineIndex)
@@ -37,10 +35,12 @@ StreamCtrl::StreamCtrl(int line, QWidget* parent) : QWidget(parent), m_line(line
     buildOptionWidgets();
     buildRecordMenu();
     ui->boxProcess->hide();
-    setStateIcon(m_state);
 
+    // States are set from stream-manager threads too: the widgets follow on the GUI thread.
+    connect(this, &StreamCtrl::stateChanged, this, &StreamCtrl::showState, Qt::QueuedConnection);
     connect(this, &StreamCtrl::changeStreamManager, this, &StreamCtrl::onChangeStreamManager,
             Qt::QueuedConnection);
+    showState();
     m_statTimer.setInterval(kStatIntervalMs);
     connect(&m_statTimer, &QTimer::timeout, this, &StreamCtrl::onStatTimer);
     connect(ui->txtStreamName, &QLineEdit::textChanged, this, &StreamCtrl::updateOptionsCopy);
@@ -181,21 +181,27 @@ void StreamCtrl::setState(const QString& state)
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_state = state;
+        // DISABLE keeps the picture of the state before it.
+        if (state != "DISABLE")
+            m_pictureState = state;
     }
     if (state != "DISABLE")
-        setStateIcon(state);
-    if (state == "WAIT") {
-        QMetaObject::invokeMethod(this, [this] { ui->lblState->setText(tr("waiting connection from source...")); },
-                                  Qt::QueuedConnection);
-    }
+        qDebug() << "setStateIcon:" << state;
+    emit stateChanged();
 }
 
-void StreamCtrl::setStateIcon(const QString& state)
+void StreamCtrl::showState()
 {
-    qDebug() << "setStateIcon:" << state;
-    const QString style = "background-image:url(:" + state + ") right top;background-repeat: no-repeat;";
-    QMetaObject::invokeMethod(ui->lblIcon, [label = ui->lblIcon, style] { label->setStyleSheet(style); },
-                              Qt::QueuedConnection);
+    QString state;
+    QString picture;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        state = m_state;
+        picture = m_pictureState;
+    }
+    ui->lblIcon->setStyleSheet("background-image:url(:" + picture + ") right top;background-repeat: no-repeat;");
+    if (state == "WAIT")
+        ui->lblState->setText(tr("waiting connection from source..."));
 }
 
 void StreamCtrl::setStreamManager(StreamManager* manager)
@@ -397,9 +403,7 @@ void StreamCtrl::on_cmdNDIOFF_toggled(bool checked)
 
 void StreamCtrl::on_cmdCopy_clicked()
 {
-    ui->cmdCopy->setIcon(QIcon(":COPY2"));
-    QGuiApplication::clipboard()->setText(ui->txtStreamName->text());
-    QTimer::singleShot(kCopyFeedbackMs, this, [this] { ui->cmdCopy->setIcon(QIcon(":COPY")); });
+    copyWithFeedback(ui->cmdCopy, ui->txtStreamName->text());
 }
 
 void StreamCtrl::on_OpenRecFolder()

@@ -59,6 +59,7 @@ signals:
     void changeStreamManager();
     void needOpenRecFolder(int line_num);
     void needSetRecFolder(int line_num);
+    void stateChanged();
 
 public slots:
     void onStatTimer();
@@ -83,7 +84,7 @@ private:
     StreamManager* detachManager();
     void showBound();
     void showUnbound();
-    void setStateIcon(const QString& state);
+    void showState();
     void refreshStatistics();
     void refreshParameters();
     void runWatchdog();
@@ -107,6 +108,7 @@ private:
     mutable std::mutex m_lock;
     LineOptions m_options;
     QString m_state = "NOTACTIVE";
+    QString m_pictureState = "NOTACTIVE";
     StreamManager* m_streamManager = nullptr;
     int m_decodeFps = 0;
     int m_bitrate = 0;

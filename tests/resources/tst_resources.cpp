@@ -1,4 +1,6 @@
 #include <QDir>
+#include <algorithm>
+#include <QDirIterator>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -30,8 +32,8 @@ const Row kRows[] = {
     {"WAIT", {24, 24}, false},
     {"CONNECTED", {24, 24}, false},
     {"TABBKG", {64, 64}, false},
-    {"CHECKBOX_ON", {16, 16}, false},
-    {"CHECKBOX_OFF", {16, 16}, false},
+    {"SANDRIVEL", {32, 32}, true},
+    {"images/checkbox_checked.png", {16, 16}, false},
     {"TRAY", {64, 64}, true},
 };
 
@@ -63,7 +65,14 @@ private slots:
         QStringList expected;
         for (const Row& row : kRows)
             expected << QString::fromLatin1(row.alias);
-        QStringList listed = QDir(QStringLiteral(":/")).entryList(QDir::Files);
+        QStringList listed;
+        // Qt keeps resources of its own in folders of theirs.
+        const QStringList qtFolders{"qt-project.org/", "qgradient/", "qpdf/"};
+        for (QDirIterator it(QStringLiteral(":/"), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString path = it.next().mid(2);
+            if (std::none_of(qtFolders.begin(), qtFolders.end(), [&](const QString& f) { return path.startsWith(f); }))
+                listed << path;
+        }
         expected.sort();
         listed.sort();
         QCOMPARE(listed, expected);
