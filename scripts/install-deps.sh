@@ -9,6 +9,7 @@ packages=(
   libcpp-httplib-dev
   ffmpeg
   fonts-dejavu-core
+  xvfb xauth
 )
 
 missing=()

@@ -15,7 +15,8 @@ cmake --build "$build"
 
 case "$sanitize" in
   thread) export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" ;;
-  address) export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" ASAN_OPTIONS="detect_leaks=1" ;;
+  address) export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" ASAN_OPTIONS="detect_leaks=1" \
+             LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" ;;
 esac
 cd "$build"
 ctest --output-on-failure --timeout 600

@@ -25,6 +25,13 @@ QString prefix(int lineIndex)
 {
     return QString("LINE_%1_").arg(lineIndex + 1);
 }
+
+// Texts handed to other threads share no data with ours: Qt's own code, built without the
+// thread sanitizer, would otherwise release shared data out of its sight.
+QString unshared(const QString& text)
+{
+    return QString(text.constData(), text.size());
+}
 }
 
 StreamCtrl::StreamCtrl(int line, QWidget* parent) : QWidget(parent), m_line(line), ui(new Ui::StreamCtrl)
@@ -156,7 +163,9 @@ void StreamCtrl::updateOptionsCopy()
 LineOptions StreamCtrl::options() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    return m_options;
+    LineOptions options = m_options;
+    options.key = unshared(m_options.key);
+    return options;
 }
 
 bool StreamCtrl::hasStreamManager() const
@@ -173,17 +182,17 @@ StreamManager* StreamCtrl::boundManager() const
 QString StreamCtrl::state() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    return m_state;
+    return unshared(m_state);
 }
 
 void StreamCtrl::setState(const QString& state)
 {
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_state = state;
+        m_state = unshared(state);
         // DISABLE keeps the picture of the state before it.
         if (state != "DISABLE")
-            m_pictureState = state;
+            m_pictureState = unshared(state);
     }
     if (state != "DISABLE")
         qDebug() << "setStateIcon:" << state;
@@ -196,8 +205,8 @@ void StreamCtrl::showState()
     QString picture;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        state = m_state;
-        picture = m_pictureState;
+        state = unshared(m_state);
+        picture = unshared(m_pictureState);
     }
     ui->lblIcon->setStyleSheet("background-image:url(:" + picture + ") right top;background-repeat: no-repeat;");
     if (state == "WAIT")
@@ -344,8 +353,8 @@ LineStatus StreamCtrl::status() const
     s.line = m_line;
     s.lineTitle = QString(" # %1 ").arg(m_line);
     std::lock_guard<std::mutex> lock(m_lock);
-    s.streamKey = m_options.key;
-    s.state = m_state;
+    s.streamKey = unshared(m_options.key);
+    s.state = unshared(m_state);
     s.decodeFps = m_decodeFps;
     s.bitrate = m_bitrate;
     s.startDelay = m_options.startDelay;

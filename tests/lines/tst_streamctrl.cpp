@@ -1,3 +1,4 @@
+#include "childnamed.h"
 #include "logcapture.h"
 #include "streamctrl.h"
 
@@ -19,15 +20,6 @@
 #include <thread>
 
 namespace {
-template <typename T>
-T* child(StreamCtrl& line, const char* name)
-{
-    T* widget = line.findChild<T*>(name);
-    if (!widget)
-        qFatal("no child %s", name);
-    return widget;
-}
-
 void compareOptions(const LineOptions& actual, const LineOptions& expected)
 {
     QCOMPARE(actual.key, expected.key);
@@ -78,15 +70,15 @@ void TestStreamCtrl::formHasItsParts()
     QCOMPARE(line.minimumWidth(), 250);
     QCOMPARE(line.maximumWidth(), 276);
     QVERIFY(line.testAttribute(Qt::WA_StyledBackground));
-    QCOMPARE(child<QLabel>(line, "lblLineTitle")->text(), QString(" # 3 "));
-    QCOMPARE(child<QLineEdit>(line, "txtStreamName")->placeholderText(), QString("stream key"));
-    QCOMPARE(child<QLineEdit>(line, "txtStreamName")->maximumWidth(), 150);
-    QCOMPARE(child<QPushButton>(line, "cmdCopy")->toolTip(), QString("Copy"));
-    QCOMPARE(child<QPushButton>(line, "cmdDisconnect")->text(), QString("Disconnect"));
-    QCOMPARE(child<QPushButton>(line, "cmdReset")->text(), QString("Reset buffer"));
-    QVERIFY(child<QPushButton>(line, "cmdNDIOFF")->isCheckable());
-    QCOMPARE(child<QPushButton>(line, "cmdNDIOFF")->font().pointSize(), 8);
-    QCOMPARE(child<QLabel>(line, "lblIcon")->minimumWidth(), 24);
+    QCOMPARE(childNamed<QLabel>(line, "lblLineTitle")->text(), QString(" # 3 "));
+    QCOMPARE(childNamed<QLineEdit>(line, "txtStreamName")->placeholderText(), QString("stream key"));
+    QCOMPARE(childNamed<QLineEdit>(line, "txtStreamName")->maximumWidth(), 150);
+    QCOMPARE(childNamed<QPushButton>(line, "cmdCopy")->toolTip(), QString("Copy"));
+    QCOMPARE(childNamed<QPushButton>(line, "cmdDisconnect")->text(), QString("Disconnect"));
+    QCOMPARE(childNamed<QPushButton>(line, "cmdReset")->text(), QString("Reset buffer"));
+    QVERIFY(childNamed<QPushButton>(line, "cmdNDIOFF")->isCheckable());
+    QCOMPARE(childNamed<QPushButton>(line, "cmdNDIOFF")->font().pointSize(), 8);
+    QCOMPARE(childNamed<QLabel>(line, "lblIcon")->minimumWidth(), 24);
     QVERIFY(line.findChild<QLayout*>("titleLayOut"));
     QVERIFY(line.findChild<QLayout*>("ltOnButtons"));
 
@@ -103,8 +95,8 @@ void TestStreamCtrl::formHasItsParts()
     QCOMPARE(titles[1]->text(), QString("Max Delay(ms)"));
 
     line.show();
-    QVERIFY(child<QGroupBox>(line, "boxInput")->isVisible());
-    QVERIFY(!child<QGroupBox>(line, "boxProcess")->isVisible());
+    QVERIFY(childNamed<QGroupBox>(line, "boxInput")->isVisible());
+    QVERIFY(!childNamed<QGroupBox>(line, "boxProcess")->isVisible());
 }
 
 void TestStreamCtrl::freshStoreProposesKeys()
@@ -159,7 +151,7 @@ void TestStreamCtrl::optionsRoundTripThroughStore()
 void TestStreamCtrl::optionsCopyFollowsWidgets()
 {
     StreamCtrl line(1);
-    child<QLineEdit>(line, "txtStreamName")->setText("typed");
+    childNamed<QLineEdit>(line, "txtStreamName")->setText("typed");
     line.findChild<QComboBox*>("comboBox")->setCurrentIndex(2);
     line.findChild<QCheckBox*>("checkBox")->setChecked(true);
     const QList<QSpinBox*> delays = line.findChildren<QSpinBox*>("spnBuffer");
@@ -174,7 +166,7 @@ void TestStreamCtrl::unboundStatusRecord()
     QSettings store(m_dir.filePath("unbound.ini"), QSettings::IniFormat);
     StreamCtrl line(2);
     line.loadOptions(store, 1);
-    child<QLineEdit>(line, "txtStreamName")->setText("key2");
+    childNamed<QLineEdit>(line, "txtStreamName")->setText("key2");
     line.findChild<QComboBox*>("comboBox")->setCurrentIndex(3);
     line.findChildren<QSpinBox*>("spnBuffer")[1]->setValue(0);
     line.setState("WAIT");
@@ -193,12 +185,12 @@ void TestStreamCtrl::unboundStatusRecord()
 void TestStreamCtrl::statesAndPictures()
 {
     StreamCtrl line(1);
-    QLabel* icon = child<QLabel>(line, "lblIcon");
+    QLabel* icon = childNamed<QLabel>(line, "lblIcon");
     LogCapture log;
     QTRY_VERIFY(icon->styleSheet().contains("url(:NOTACTIVE)"));
     line.setState("WAIT");
     QTRY_COMPARE(icon->styleSheet(), QString("background-image:url(:WAIT) right top;background-repeat: no-repeat;"));
-    QTRY_COMPARE(child<QLabel>(line, "lblState")->text(), QString("waiting connection from source..."));
+    QTRY_COMPARE(childNamed<QLabel>(line, "lblState")->text(), QString("waiting connection from source..."));
     QVERIFY(log.contains("setStateIcon: \"WAIT\""));
     line.setState("DISABLE");
     QCOMPARE(line.state(), QString("DISABLE"));
@@ -213,7 +205,7 @@ void TestStreamCtrl::statesAndPictures()
 void TestStreamCtrl::stateFromAnotherThreadIsQueued()
 {
     StreamCtrl line(1);
-    QLabel* icon = child<QLabel>(line, "lblIcon");
+    QLabel* icon = childNamed<QLabel>(line, "lblIcon");
     std::thread binder([&line] { line.setState("CONNECTED"); });
     binder.join();
     QCOMPARE(line.state(), QString("CONNECTED"));
@@ -223,8 +215,8 @@ void TestStreamCtrl::stateFromAnotherThreadIsQueued()
 void TestStreamCtrl::copyPutsKeyOnClipboard()
 {
     StreamCtrl line(1);
-    child<QLineEdit>(line, "txtStreamName")->setText("copy me");
-    QPushButton* copy = child<QPushButton>(line, "cmdCopy");
+    childNamed<QLineEdit>(line, "txtStreamName")->setText("copy me");
+    QPushButton* copy = childNamed<QPushButton>(line, "cmdCopy");
     const QImage normal = iconImage(QIcon(":COPY"));
     const QImage copied = iconImage(QIcon(":COPY2"));
     QVERIFY(normal != copied);
@@ -244,7 +236,7 @@ void TestStreamCtrl::actionsWithoutManagerDoNothing()
     line.setState("WAIT");
     line.onDisconnectAction();
     line.onResetBufferAction();
-    child<QPushButton>(line, "cmdNDIOFF")->click();
+    childNamed<QPushButton>(line, "cmdNDIOFF")->click();
     line.onStatTimer();
     QVERIFY(!line.hasStreamManager());
     QCOMPARE(line.state(), QString("WAIT"));

@@ -1,0 +1,31 @@
+#include "crashreport.h"
+#include "mainwindow.h"
+#include "stylesheet.h"
+#include "terminationsignals.h"
+#include "version.h"
+
+#include <QApplication>
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    CrashReport::InstallInfo info;
+    info.appName = "Vantorel";
+    info.appVersion = kVersionText;
+    info.flags = CrashReport::KeepLocally | CrashReport::ZipReports;
+    if (CrashReport::install(info) != 0) {
+        char message[256];
+        CrashReport::lastErrorMessage(message, sizeof message);
+        std::printf("%s\n", message);
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    app.setStyleSheet(applicationStyleSheet());
+    qputenv("QT_BEARER_POLL_TIMEOUT", "-1");
+    MainWindow window;
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &window, &QWidget::close);
+    window.show();
+    return app.exec();
+}

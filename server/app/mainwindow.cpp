@@ -1,0 +1,369 @@
+#include "mainwindow.h"
+
+#include "copybutton.h"
+#include "crashreport.h"
+#include "globalsettings.h"
+#include "instancecounter.h"
+#include "recordfolders.h"
+#include "server.h"
+#include "settingskeys.h"
+#include "statusbarwidget.h"
+#include "streamctrl.h"
+#include "traynotificationshelper.h"
+#include "ui_mainwindow.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QToolButton>
+#include <QUrl>
+
+extern "C" {
+#include <libavutil/hwcontext.h>
+}
+
+namespace {
+constexpr int kToolGapHeight = 90;
+const char kMenuStyle[] = "QMenu {background-color: #222633;color: rgb(255,255,255);}"
+                          "QMenu::item::selected {background-color: rgb(49,49,49);}";
+const char kMenuBarStyle[] = "QMenuBar {background-color: #050F15;color: rgb(255,255,255);}"
+                             "QMenuBar::item {color: rgb(255,255,255);}"
+                             "QMenuBar::item::selected {background-color: rgb(49,49,49);}";
+const char kHelpUrl[] = "http://www.vantorel.invalid/help";
+}
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent), m_instanceCounter(std::make_unique<InstanceCounter>()), ui(new Ui::MainWindow)
+{
+    ui->setupUi(this);
+    m_instanceNumber = m_instanceCounter->acquireInstanceNumber();
+    m_instanceLetter = InstanceCounter::instanceLetter(m_instanceNumber);
+    m_instanceName = InstanceCounter::instanceName(m_instanceNumber);
+    qDebug() << "INSTANCE NAME:" << m_instanceName;
+    m_statusBarWidget = new StatusBarWidget(m_instanceName, this);
+    ui->statusBar->addPermanentWidget(m_statusBarWidget, 1);
+
+    m_settings = openSettingsStore(this);
+    qDebug() << "SETTINGS:" << m_settings->fileName();
+    m_lineCount = m_settings->value(SettingsKeys::kMaxLines, SettingsKeys::kMaxLinesDefault).toInt();
+    createLines();
+    fillDecoders();
+    loadLinesAndDecoders(*m_settings);
+    loadTranslation(m_settings->value(SettingsKeys::kLang, "en").toString());
+    createServer();
+    buildMenus();
+    styleCopyButtons();
+    buildToolBar();
+    retranslate();
+    if (m_settings->value(SettingsKeys::kStartListenRun, false).toBool())
+        onStartTriggered();
+}
+
+MainWindow::~MainWindow()
+{
+    // The instance number is free for counting as soon as this window goes.
+    m_instanceCounter.reset();
+    // The listener lets go of the lines as it stops: it goes while they are still there.
+    delete m_server;
+}
+
+void MainWindow::createLines()
+{
+    const int columns = m_lineCount < 5 ? 2 : 4;
+    for (int i = 0; i < m_lineCount; ++i) {
+        auto* line = new StreamCtrl(i + 1, this);
+        ui->gridLayout->addWidget(line, i / columns, i % columns);
+        connect(line, &StreamCtrl::needOpenRecFolder, this, &MainWindow::on_OpenLineRecFolder);
+        connect(line, &StreamCtrl::needSetRecFolder, this, &MainWindow::on_SetLineRecFolder);
+        m_lines.append(line);
+    }
+}
+
+void MainWindow::fillDecoders()
+{
+    ui->cbxDecoders->addItem(tr("Software decoder"), 0);
+    for (AVHWDeviceType type = av_hwdevice_iterate_types(AV_HWDEVICE_TYPE_NONE); type != AV_HWDEVICE_TYPE_NONE;
+         type = av_hwdevice_iterate_types(type))
+        ui->cbxDecoders->addItem(QString("HW:") + av_hwdevice_get_type_name(type), int(type));
+}
+
+void MainWindow::createServer()
+{
+    const QString caption = m_settings->value(SettingsKeys::kColorbarText, "Korvel $INSTANCE-" + tr("Line") + " $LINE")
+                                .toString();
+    QList<IngestLine*> lines;
+    for (StreamCtrl* line : qAsConst(m_lines))
+        lines.append(line);
+    m_server = new Server(m_instanceNumber, m_instanceLetter, caption, lines, this);
+    connect(m_server, &Server::notification, this,
+            [](const QString& title, const QString& text) { TrayNotificationsHelper::instance()->showNotification(title, text); });
+    connect(m_server, &Server::criticalMessage, this,
+            [this](const QString& title, const QString& text) { QMessageBox::critical(this, title, text); });
+    // Bindings happen on stream-manager threads: they read the store through their own handle.
+    m_server->setRecordFolderResolver([](int line) {
+        const std::unique_ptr<QSettings> store(openSettingsStore());
+        return ::recordFolder(*store, line);
+    });
+    updateGlobalProcessing();
+    connect(ui->cbxDecoders, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &MainWindow::updateGlobalProcessing);
+    connect(ui->spbThreads, QOverload<int>::of(&QSpinBox::valueChanged), this, &MainWindow::updateGlobalProcessing);
+    connect(ui->chkForceUYVY, &QCheckBox::toggled, this, &MainWindow::updateGlobalProcessing);
+}
+
+void MainWindow::updateGlobalProcessing()
+{
+    GlobalProcessing global;
+    global.forceUyvy = forceUyvy();
+    global.hwDeviceType = decoderDeviceType();
+    global.decoderThreads = decoderThreads();
+    m_server->setGlobalProcessing(global);
+}
+
+void MainWindow::buildMenus()
+{
+    menuBar()->setStyleSheet(kMenuBarStyle);
+    m_configMenu = menuBar()->addMenu(QString());
+    m_configMenu->setStyleSheet(kMenuStyle);
+    m_saveConfigAction = m_configMenu->addAction(QString(), this, &MainWindow::onSaveConfigTriggered);
+    m_loadConfigAction = m_configMenu->addAction(QString(), this, &MainWindow::onLoadConfigTriggered);
+    m_toolsMenu = menuBar()->addMenu(QString());
+    m_toolsMenu->setStyleSheet(kMenuStyle);
+    m_testNdiAction = m_toolsMenu->addAction(QString());
+    m_crashReportsAction = m_toolsMenu->addAction(QString(), this, [] {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(CrashReport::unsentReportsFolder()));
+    });
+    for (QLabel* link : {ui->lblNetConditions, ui->lblPontaray}) {
+        link->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse
+                                      | Qt::LinksAccessibleByKeyboard);
+        link->setOpenExternalLinks(true);
+        link->setCursor(Qt::PointingHandCursor);
+    }
+}
+
+void MainWindow::styleCopyButtons()
+{
+    for (QPushButton* button : {ui->cmdCopyLOC, ui->cmdCopyINT}) {
+        button->setStyleSheet("QPushButton {border:none;padding:0;margin:0;}");
+        button->setIconSize(QSize(30, 30));
+        button->setIcon(QIcon(":COPY"));
+        button->setCursor(Qt::PointingHandCursor);
+    }
+}
+
+void MainWindow::buildToolBar()
+{
+    setContextMenuPolicy(Qt::NoContextMenu);
+    ui->mainToolBar->setIconSize(QSize(50, 50));
+    const auto addTool = [this](const char* icon) {
+        QAction* action = ui->mainToolBar->addAction(QIcon(icon), QString());
+        ui->mainToolBar->widgetForAction(action)->setCursor(Qt::PointingHandCursor);
+        m_toolActions.append(action);
+        return action;
+    };
+    m_startAction = addTool(":START");
+    connect(m_startAction, &QAction::triggered, this, &MainWindow::onStartTriggered);
+    auto* gap = new QWidget(ui->mainToolBar);
+    gap->setMinimumHeight(kToolGapHeight);
+    ui->mainToolBar->addWidget(gap);
+    // Preview, Proxy, Remote Control and Sandrivel open windows and programs of their own.
+    addTool(":PREVIEW");
+    addTool(":PROXY");
+    addTool(":REMOTE");
+    addTool(":SANDRIVEL");
+    connect(addTool(":SETTINGS_NEW"), &QAction::triggered, this, &MainWindow::onSettingsTriggered);
+    connect(addTool(":HELP"), &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(kHelpUrl)); });
+}
+
+void MainWindow::retranslate()
+{
+    ui->retranslateUi(this);
+    setWindowTitle(tr("Vantorel for NewTek NDI®  (%1)").arg(m_instanceLetter));
+    m_instanceName = InstanceCounter::instanceName(m_instanceNumber);
+    m_statusBarWidget->retranslate(m_instanceName);
+    ui->cbxDecoders->setItemText(0, tr("Software decoder"));
+    m_configMenu->setTitle(tr("Config"));
+    m_saveConfigAction->setText(tr("Save config"));
+    m_loadConfigAction->setText(tr("Load config"));
+    m_toolsMenu->setTitle(tr("Tools"));
+    m_testNdiAction->setText(tr("Test NDI Generator"));
+    m_crashReportsAction->setText(tr("Crash reports"));
+    for (QPushButton* button : {ui->cmdCopyLOC, ui->cmdCopyINT})
+        button->setToolTip(tr("Copy"));
+    const QStringList tips{tr("Start"), tr("Preview"), tr("Proxy"), tr("Remote Control"),
+                           tr("Sandrivel"), tr("Settings"), tr("Help")};
+    for (int i = 0; i < m_toolActions.size(); ++i)
+        m_toolActions[i]->setToolTip(tips[i]);
+    for (StreamCtrl* line : qAsConst(m_lines))
+        line->retranslate();
+}
+
+int MainWindow::decoderDeviceType() const
+{
+    return ui->cbxDecoders->currentData().toInt();
+}
+
+int MainWindow::decoderThreads() const
+{
+    return ui->spbThreads->value();
+}
+
+bool MainWindow::forceUyvy() const
+{
+    return ui->chkForceUYVY->isChecked();
+}
+
+QString MainWindow::recordFolder(int line) const
+{
+    return ::recordFolder(*m_settings, line);
+}
+
+void MainWindow::loadLinesAndDecoders(QSettings& store)
+{
+    if (store.contains(SettingsKeys::kDecoder))
+        ui->cbxDecoders->setCurrentIndex(store.value(SettingsKeys::kDecoder).toInt());
+    ui->spbThreads->setValue(store.value(SettingsKeys::kThreads, 0).toInt());
+    if (store.contains(SettingsKeys::kForceUyvy))
+        ui->chkForceUYVY->setChecked(store.value(SettingsKeys::kForceUyvy).toBool());
+    for (int i = 0; i < m_lines.size(); ++i)
+        m_lines[i]->loadOptions(store, i);
+}
+
+void MainWindow::saveLinesAndDecoders(QSettings& store) const
+{
+    store.setValue(SettingsKeys::kDecoder, ui->cbxDecoders->currentIndex());
+    store.setValue(SettingsKeys::kThreads, ui->spbThreads->value());
+    store.setValue(SettingsKeys::kForceUyvy, ui->chkForceUYVY->isChecked());
+    for (int i = 0; i < m_lines.size(); ++i)
+        m_lines[i]->saveOptions(store, i);
+}
+
+void MainWindow::exportConfig(const QString& path) const
+{
+    QSettings file(path, QSettings::IniFormat);
+    saveLinesAndDecoders(file);
+    file.sync();
+}
+
+void MainWindow::importConfig(const QString& path)
+{
+    QSettings file(path, QSettings::IniFormat);
+    loadLinesAndDecoders(file);
+}
+
+void MainWindow::loadTranslation(const QString& code)
+{
+    QCoreApplication::removeTranslator(&m_translator);
+    const QString path = QCoreApplication::applicationDirPath() + "/languages/" + "app_" + code.toLower();
+    qDebug() << "TR PATH" << path;
+    if (m_translator.load(path)) {
+        QCoreApplication::installTranslator(&m_translator);
+        qDebug() << "TRANSLATION LOAD SUCCESS";
+    } else {
+        qDebug() << "TRANSLATION LOAD FAILED";
+    }
+    // During construction the rest of the window is not there yet; it is translated once built.
+    if (m_server)
+        retranslate();
+}
+
+void MainWindow::onStartTriggered()
+{
+    if (!m_started) {
+        saveLinesAndDecoders(*m_settings);
+        updateGlobalProcessing();
+        const quint16 port = quint16(m_settings->value(SettingsKeys::kPort, SettingsKeys::kPortDefault).toInt());
+        m_started = m_server->start(QHostAddress::AnyIPv4, port);
+        if (!m_started)
+            qDebug() << "ERROR START SERVER";
+    } else {
+        m_server->stop();
+        m_started = false;
+    }
+    m_startAction->setIcon(QIcon(m_started ? ":STOP" : ":START"));
+    qDebug() << "m_started:" << m_started;
+}
+
+void MainWindow::onSaveConfigTriggered()
+{
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Save File"),
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/Vantorel_Config.ini");
+    qDebug() << "save config" << path;
+    if (!path.isEmpty())
+        exportConfig(path);
+}
+
+void MainWindow::onLoadConfigTriggered()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, tr("Open File"), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), "*.*");
+    qDebug() << "load config" << path;
+    if (!path.isEmpty())
+        importConfig(path);
+}
+
+void MainWindow::onSettingsTriggered()
+{
+    const QStringList interfaces{SettingsKeys::kUseAll};
+    QString folder = m_settings->value(SettingsKeys::kRecFolder).toString();
+    if (folder.isEmpty())
+        folder = defaultRecordFolder();
+    GlobalSettings dialog(
+        m_settings->value(SettingsKeys::kPort, SettingsKeys::kPortDefault).toInt(),
+        m_settings->value(SettingsKeys::kStartListenRun, false).toBool(), interfaces,
+        m_settings->value(SettingsKeys::kNetworkIface, SettingsKeys::kUseAll).toString(), folder,
+        m_settings->value(SettingsKeys::kLang, "EN").toString(), m_lineCount,
+        m_settings->value(SettingsKeys::kColorbarText, "Korvel $INSTANCE-" + tr("Line") + " $LINE").toString());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_settings->setValue(SettingsKeys::kPort, dialog.port());
+    m_settings->setValue(SettingsKeys::kStartListenRun, dialog.startListenOnRun());
+    m_settings->setValue(SettingsKeys::kNetworkIface, dialog.networkInterface());
+    m_settings->setValue(SettingsKeys::kRecFolder, dialog.recordFolder());
+    m_settings->setValue(SettingsKeys::kLang, dialog.language());
+    loadTranslation(dialog.language());
+    m_settings->setValue(SettingsKeys::kMaxLines, dialog.lineCount());
+    m_settings->setValue(SettingsKeys::kColorbarText, dialog.colorbarText());
+    m_settings->sync();
+}
+
+void MainWindow::on_OpenLineRecFolder(int num)
+{
+    const QString folder = recordFolder(num);
+    qDebug() << "OPEN REC FOLDER:" << folder;
+    QDesktopServices::openUrl(QUrl("file:///" + folder));
+}
+
+void MainWindow::on_SetLineRecFolder(int num)
+{
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, tr("Select Directory"), recordFolder(num), QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    if (!folder.isEmpty()) {
+        m_settings->setValue(QString(SettingsKeys::kLineRecFolder).arg(num), folder);
+        m_settings->sync();
+    }
+    qDebug() << "SET REC FOLDER:" << num << folder;
+}
+
+void MainWindow::on_cmdCopyLOC_clicked()
+{
+    copyWithFeedback(ui->cmdCopyLOC, ui->forConnectFromLocalNetworkLineEdit->text());
+}
+
+void MainWindow::on_cmdCopyINT_clicked()
+{
+    copyWithFeedback(ui->cmdCopyINT, ui->forConnectFromINTERNETLineEdit->text());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_started) {
+        m_server->stop();
+        m_started = false;
+    }
+    event->accept();
+}

@@ -1,0 +1,405 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>GlobalSettings</name>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Listen Port</source>
+        <translation>Empfangsport</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Sprache</translation>
+    </message>
+    <message>
+        <source>Network Interface</source>
+        <translation>Netzwerkschnittstelle</translation>
+    </message>
+    <message>
+        <source>Start Listen on run</source>
+        <translation>Empfang beim Programmstart starten</translation>
+    </message>
+    <message>
+        <source>Folder for records</source>
+        <translation>Ordner für Aufnahmen</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Lines</source>
+        <translation>Leitungen</translation>
+    </message>
+    <message>
+        <source>(need restart)</source>
+        <translation>(Neustart nötig)</translation>
+    </message>
+    <message>
+        <source>Colorbar text</source>
+        <translation>Farbbalkentext</translation>
+    </message>
+    <message>
+        <source>Select Directory</source>
+        <translation>Ordner auswählen</translation>
+    </message>
+</context>
+<context>
+    <name>InstanceCounter</name>
+    <message>
+        <source>Instance %1</source>
+        <translation>Instanz %1</translation>
+    </message>
+</context>
+<context>
+    <name>LineStatus</name>
+    <message>
+        <source>&lt;b&gt;&lt;center&gt;Processing info&lt;/center&gt;&lt;/b&gt;</source>
+        <translation>&lt;b&gt;&lt;center&gt;Verarbeitungsinfo&lt;/center&gt;&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>decoded fps</source>
+        <translation>dekodierte fps</translation>
+    </message>
+    <message>
+        <source>a/v buffers</source>
+        <translation>A/V-Puffer</translation>
+    </message>
+    <message>
+        <source>bitrate</source>
+        <translation>Bitrate</translation>
+    </message>
+    <message>
+        <source>drops</source>
+        <translation>Verluste</translation>
+    </message>
+    <message>
+        <source>input fps</source>
+        <translation>Eingangs-fps</translation>
+    </message>
+    <message>
+        <source>decoder</source>
+        <translation>Decoder</translation>
+    </message>
+    <message>
+        <source>delay</source>
+        <translation>Verzögerung</translation>
+    </message>
+    <message>
+        <source>ignore audio</source>
+        <translation>ohne Audio</translation>
+    </message>
+    <message>
+        <source>rec:on</source>
+        <translation>Aufnahme:an</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>LOCALNET</source>
+        <translation>LOKALES NETZ</translation>
+    </message>
+    <message>
+        <source>use this to connect inside the local network</source>
+        <translation>für Verbindungen innerhalb des lokalen Netzes</translation>
+    </message>
+    <message>
+        <source>INTERNET</source>
+        <translation>INTERNET</translation>
+    </message>
+    <message>
+        <source>requires *NETWORK SETUP*</source>
+        <translation>erfordert *NETZWERK-EINRICHTUNG*</translation>
+    </message>
+    <message>
+        <source>read dynamic dns ...</source>
+        <translation>dynamisches DNS wird gelesen ...</translation>
+    </message>
+    <message>
+        <source>alternative way:</source>
+        <translation>alternativ:</translation>
+    </message>
+    <message>
+        <source>PONTARAY</source>
+        <translation>PONTARAY</translation>
+    </message>
+    <message>
+        <source>Decoder:</source>
+        <translation>Decoder:</translation>
+    </message>
+    <message>
+        <source>and max.threads: </source>
+        <translation>und max. Threads: </translation>
+    </message>
+    <message>
+        <source>Force BirdDog Compatible</source>
+        <translation>BirdDog-kompatibel erzwingen</translation>
+    </message>
+    <message>
+        <source>toolBar</source>
+        <translation>Werkzeugleiste</translation>
+    </message>
+    <message>
+        <source>Software decoder</source>
+        <translation>Software-Decoder</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>Leitung</translation>
+    </message>
+    <message>
+        <source>Vantorel for NewTek NDI®  (%1)</source>
+        <translation>Vantorel für NewTek NDI®  (%1)</translation>
+    </message>
+    <message>
+        <source>Config</source>
+        <translation>Konfiguration</translation>
+    </message>
+    <message>
+        <source>Save config</source>
+        <translation>Konfiguration speichern</translation>
+    </message>
+    <message>
+        <source>Load config</source>
+        <translation>Konfiguration laden</translation>
+    </message>
+    <message>
+        <source>Tools</source>
+        <translation>Extras</translation>
+    </message>
+    <message>
+        <source>Test NDI Generator</source>
+        <translation>NDI-Testgenerator</translation>
+    </message>
+    <message>
+        <source>Crash reports</source>
+        <translation>Absturzberichte</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Starten</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>Proxy</source>
+        <translation>Proxy</translation>
+    </message>
+    <message>
+        <source>Remote Control</source>
+        <translation>Fernsteuerung</translation>
+    </message>
+    <message>
+        <source>Sandrivel</source>
+        <translation>Sandrivel</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>Save File</source>
+        <translation>Datei speichern</translation>
+    </message>
+    <message>
+        <source>Open File</source>
+        <translation>Datei öffnen</translation>
+    </message>
+    <message>
+        <source>Select Directory</source>
+        <translation>Ordner auswählen</translation>
+    </message>
+</context>
+<context>
+    <name>Server</name>
+    <message>
+        <source>Line</source>
+        <translation>Leitung</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>Port %1 not available</source>
+        <translation>Port %1 nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>Please enter other port</source>
+        <translation>Bitte einen anderen Port eingeben</translation>
+    </message>
+    <message>
+        <source> ( Settings )</source>
+        <translation> ( Einstellungen )</translation>
+    </message>
+    <message>
+        <source>Setup error</source>
+        <translation>Einrichtungsfehler</translation>
+    </message>
+    <message>
+        <source>Please enter one stream key</source>
+        <translation>Bitte mindestens einen Stream-Schlüssel eingeben</translation>
+    </message>
+    <message>
+        <source>Warning #103</source>
+        <translation>Warnung #103</translation>
+    </message>
+    <message>
+        <source>No free worker.The app allocates additional workers.</source>
+        <translation>Kein freier Worker. Die Anwendung richtet zusätzliche Worker ein.</translation>
+    </message>
+</context>
+<context>
+    <name>StatusBarWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>StreamCtrl</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>Beschriftung</translation>
+    </message>
+    <message>
+        <source>stream key</source>
+        <translation>Stream-Schlüssel</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>--</source>
+        <translation>--</translation>
+    </message>
+    <message>
+        <source>decoded: 25 fps</source>
+        <translation>dekodiert: 25 fps</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>Trennen</translation>
+    </message>
+    <message>
+        <source>Reset buffer</source>
+        <translation>Puffer leeren</translation>
+    </message>
+    <message>
+        <source>NDI OFF</source>
+        <translation>NDI AUS</translation>
+    </message>
+    <message>
+        <source>Start Delay(ms)</source>
+        <translation>Startverzögerung (ms)</translation>
+    </message>
+    <message>
+        <source>Max Delay(ms)</source>
+        <translation>Max. Verzögerung (ms)</translation>
+    </message>
+    <message>
+        <source>Open Folder</source>
+        <translation>Ordner öffnen</translation>
+    </message>
+    <message>
+        <source>Set Folder</source>
+        <translation>Ordner festlegen</translation>
+    </message>
+    <message>
+        <source>waiting connection from source...</source>
+        <translation>warte auf Verbindung der Quelle...</translation>
+    </message>
+    <message>
+        <source>connected. analyzing data...</source>
+        <translation>verbunden. Analysiere Daten...</translation>
+    </message>
+</context>
+<context>
+    <name>WDGDelay</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>Start Delay(ms):</source>
+        <translation>Startverzögerung (ms):</translation>
+    </message>
+</context>
+<context>
+    <name>WDGIgnoreAudio</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>Ignore Audio</source>
+        <translation>Audio ignorieren</translation>
+    </message>
+</context>
+<context>
+    <name>WDGInputFPS</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>Input FPS</source>
+        <translation>Eingangs-FPS</translation>
+    </message>
+    <message>
+        <source>auto</source>
+        <translation>auto</translation>
+    </message>
+    <message>
+        <source>25 fps</source>
+        <translation>25 fps</translation>
+    </message>
+    <message>
+        <source>30 fps</source>
+        <translation>30 fps</translation>
+    </message>
+    <message>
+        <source>50 fps</source>
+        <translation>50 fps</translation>
+    </message>
+    <message>
+        <source>60 fps</source>
+        <translation>60 fps</translation>
+    </message>
+</context>
+<context>
+    <name>WDGRecord</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>Aufnahme</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+</context>
+</TS>
