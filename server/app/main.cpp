@@ -23,8 +23,9 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     app.setStyleSheet(applicationStyleSheet());
     qputenv("QT_BEARER_POLL_TIMEOUT", "-1");
-    MainWindow window;
+    // Before the window: a signal that comes while it is being built is handled once it runs.
     TerminationSignals termination;
+    MainWindow window;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window, &QWidget::close);
     window.show();
     return app.exec();
