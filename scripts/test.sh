@@ -14,7 +14,9 @@ cmake -S . -B "$build" -G Ninja -DVANTOREL_SANITIZE="$sanitize"
 cmake --build "$build"
 
 case "$sanitize" in
-  thread) export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" ;;
+  # Qt and FFmpeg are built without the sanitizer: their own memory traffic, ordered by locks
+  # the sanitizer cannot see, is not checked; our code and its use of theirs is.
+  thread) export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$PWD/tests/tsan.supp" ;;
   address) export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" ASAN_OPTIONS="detect_leaks=1" \
              LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" ;;
 esac
