@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, only when one is missing.
+# The dashboard's npm packages are installed by the build itself (server/web/npmci.cmake).
 set -euo pipefail
 
 packages=(
@@ -10,12 +11,16 @@ packages=(
   ffmpeg
   fonts-dejavu-core
   xvfb xauth
+  chromium
 )
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Node.js may come from elsewhere than Debian's packages: only the commands count.
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"

@@ -5,6 +5,7 @@
 #include "globalsettings.h"
 #include "instancecounter.h"
 #include "recordfolders.h"
+#include "remotectrldlg.h"
 #include "server.h"
 #include "settingskeys.h"
 #include "statusbarwidget.h"
@@ -66,6 +67,8 @@ MainWindow::~MainWindow()
 {
     // The instance number is free for counting as soon as this window goes.
     m_instanceCounter.reset();
+    // The remote-control server reads the lines: it stops while they are still there.
+    m_remoteCtrlDlg.reset();
     // The listener lets go of the lines as it stops: it goes while they are still there.
     delete m_server;
 }
@@ -172,7 +175,7 @@ void MainWindow::buildToolBar()
     // Preview, Proxy, Remote Control and Sandrivel open windows and programs of their own.
     addTool(":PREVIEW");
     addTool(":PROXY");
-    addTool(":REMOTE");
+    connect(addTool(":REMOTE"), &QAction::triggered, this, &MainWindow::onRemoteCtrlTriggered);
     addTool(":SANDRIVEL");
     connect(addTool(":SETTINGS_NEW"), &QAction::triggered, this, &MainWindow::onSettingsTriggered);
     connect(addTool(":HELP"), &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(kHelpUrl)); });
@@ -331,6 +334,14 @@ void MainWindow::onSettingsTriggered()
     m_settings->sync();
 }
 
+void MainWindow::onRemoteCtrlTriggered()
+{
+    if (!m_remoteCtrlDlg)
+        m_remoteCtrlDlg = std::make_unique<RemoteCtrlDlg>(&m_lines, m_settings);
+    m_remoteCtrlDlg->showNormal();
+    m_remoteCtrlDlg->raise();
+}
+
 void MainWindow::on_OpenLineRecFolder(int num)
 {
     const QString folder = recordFolder(num);
@@ -365,5 +376,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         m_server->stop();
         m_started = false;
     }
+    if (m_remoteCtrlDlg)
+        m_remoteCtrlDlg->hide();
     event->accept();
 }

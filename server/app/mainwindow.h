@@ -10,6 +10,7 @@
 class InstanceCounter;
 class QAction;
 class QSettings;
+class RemoteCtrlDlg;
 class Server;
 class StatusBarWidget;
 class StreamCtrl;
@@ -48,6 +49,7 @@ public slots:
     void onSaveConfigTriggered();
     void onLoadConfigTriggered();
     void onSettingsTriggered();
+    void onRemoteCtrlTriggered();
     void on_OpenLineRecFolder(int num);
     void on_SetLineRecFolder(int num);
 
@@ -80,6 +82,7 @@ private:
     Server* m_server = nullptr;
     bool m_started = false;
     QTranslator m_translator;
+    std::unique_ptr<RemoteCtrlDlg> m_remoteCtrlDlg;
 
     QAction* m_startAction = nullptr;
     QList<QAction*> m_toolActions;

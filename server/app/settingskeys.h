@@ -21,6 +21,12 @@ constexpr char kLineRecFolder[] = "LINE_%1_REC";
 constexpr char kDecoder[] = "decoder";
 constexpr char kThreads[] = "threads";
 constexpr char kForceUyvy[] = "force_uyvy";
+constexpr char kRemoteIp[] = "REMOTE_IP";
+constexpr char kRemoteIpDefault[] = "0.0.0.0";
+constexpr char kRemotePort[] = "REMOTE_PORT";
+constexpr int kRemotePortDefault = 8080;
+constexpr char kRemoteSecret[] = "REMOTE_SECRET";
+constexpr char kRemoteSecretDefault[] = "5820";
 }
 
 // The one store of the program, shared by every running instance.

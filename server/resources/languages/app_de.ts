@@ -226,6 +226,41 @@
     </message>
 </context>
 <context>
+    <name>RemoteCtrlDlg</name>
+    <message>
+        <source>Remote Control</source>
+        <translation>Fernsteuerung</translation>
+    </message>
+    <message>
+        <source>Listen IP</source>
+        <translation>Empfangs-IP</translation>
+    </message>
+    <message>
+        <source>Web Port</source>
+        <translation>Web-Port</translation>
+    </message>
+    <message>
+        <source>Secret Key</source>
+        <translation>Geheimer Schlüssel</translation>
+    </message>
+    <message>
+        <source>START</source>
+        <translation>START</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>Please wait few seconds before start again</source>
+        <translation>Bitte vor dem erneuten Start einige Sekunden warten</translation>
+    </message>
+    <message>
+        <source>STOP</source>
+        <translation>STOPP</translation>
+    </message>
+</context>
+<context>
     <name>Server</name>
     <message>
         <source>Line</source>
