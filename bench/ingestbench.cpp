@@ -4,6 +4,7 @@
 #include "ffmpegingest.h"
 #include "freeport.h"
 #include "latencyrecorder.h"
+#include "livestreams.h"
 #include "ndipicturechecksum.h"
 #include "ndistandin.h"
 #include "procstats.h"
@@ -13,13 +14,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
-#include <QEventLoop>
-#include <QFileInfo>
 #include <QLoggingCategory>
-#include <QProcess>
 #include <QSize>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -28,7 +24,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <sys/resource.h>
 #include <vector>
 
 extern "C" {
@@ -37,11 +32,10 @@ extern "C" {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace livestreams;
 using namespace std::chrono_literals;
 
 constexpr int kStartDelayMs = 100;
-constexpr int kSampleSeconds = 20;
 // The steady part starts this long after the publishers, and not before every line has
 // been running for kSettle; it ends kEndMargin before the publishers stop.
 constexpr auto kWarmup = 3s;
@@ -49,23 +43,16 @@ constexpr auto kSettle = 1s;
 constexpr auto kEndMargin = 1s;
 constexpr auto kShortestWindow = 5s;
 constexpr auto kStartTimeout = 30s;
-constexpr auto kEndTimeout = 20s;
-constexpr int kEncodeTimeoutMs = 15 * 60 * 1000;
 constexpr double kGoalCpuRatio = 1.15;
 constexpr double kGoalIntervalDeviationMs = 5.0;
 constexpr int kGoalDropFreeLines = 8;
 constexpr QSize kGoalDropFreeSize{1280, 720};
 
-struct RunOptions
+struct RunOptions : StreamOptions
 {
-    int lines = 1;
-    QSize size{1280, 720};
-    int fps = 30;
     int seconds = 30;
-    QString sampleDir;
 
     double framePeriodMs() const { return 1000.0 / fps; }
-    QString sizeText() const { return QString("%1x%2").arg(size.width()).arg(size.height()); }
 };
 
 struct PhaseFigures
@@ -98,114 +85,6 @@ double percentile(std::vector<double> values, double fraction)
 double seconds(Clock::duration d)
 {
     return std::chrono::duration<double>(d).count();
-}
-
-// Runs the event loop meanwhile: the relays accept on it and the processes report on it.
-void pump(std::chrono::milliseconds ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(int(ms.count()), &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool waitUntil(const std::function<bool()>& done, Clock::time_point deadline)
-{
-    while (!done()) {
-        if (Clock::now() >= deadline)
-            return false;
-        pump(50ms);
-    }
-    return true;
-}
-
-void sleepUntil(Clock::time_point when)
-{
-    waitUntil([] { return false; }, when);
-}
-
-double ownCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto toSeconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
-}
-
-QString runFfmpeg(const QStringList& arguments, int timeoutMs)
-{
-    QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
-    ffmpeg.start("ffmpeg", QStringList{"-hide_banner", "-nostdin", "-loglevel", "error"} + arguments);
-    if (!ffmpeg.waitForFinished(timeoutMs)) {
-        ffmpeg.kill();
-        ffmpeg.waitForFinished();
-        return "timed out";
-    }
-    if (ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0)
-        return QString::fromLocal8Bit(ffmpeg.readAll()).trimmed() + " (ffmpeg failed)";
-    return {};
-}
-
-// The stream the publishers loop: encoded once per size and rate, as an encoder in the field would.
-QString prepareSample(const RunOptions& o)
-{
-    QDir().mkpath(o.sampleDir);
-    const QString path = QString("%1/sample-%2-%3.flv").arg(o.sampleDir, o.sizeText()).arg(o.fps);
-    if (QFileInfo::exists(path))
-        return path;
-    std::printf("encoding %s once ...\n", qPrintable(path));
-    std::fflush(stdout);
-    // Written aside first, so a run cut short leaves no partial sample behind.
-    const QString partial = path + ".part.flv";
-    const QString failure = runFfmpeg(
-        {"-f", "lavfi", "-i", QString("testsrc2=size=%1:rate=%2").arg(o.sizeText()).arg(o.fps),
-         "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000", "-t", QString::number(kSampleSeconds),
-         "-c:v", "libx264", "-profile:v", "high", "-preset", "medium", "-tune", "zerolatency", "-pix_fmt",
-         "yuv420p", "-b:v", "3M", "-maxrate", "3M", "-bufsize", "6M", "-g", "60", "-keyint_min", "60",
-         "-c:a", "aac", "-ar", "48000", "-ac", "2", "-b:a", "128k", "-f", "flv", "-y", partial},
-        kEncodeTimeoutMs);
-    if (!failure.isEmpty() || !QFile::rename(partial, path)) {
-        std::fprintf(stderr, "cannot encode the sample: %s\n", qPrintable(failure));
-        QFile::remove(partial);
-        return {};
-    }
-    return path;
-}
-
-QString lineKey(int line)
-{
-    return QString("bench%1").arg(line + 1);
-}
-
-// Sends the sample in a loop at its own pace, without encoding: almost no CPU.
-std::vector<std::unique_ptr<QProcess>> startPublishers(const RunOptions& o, const QString& sample,
-                                                       const std::vector<quint16>& ports)
-{
-    std::vector<std::unique_ptr<QProcess>> publishers;
-    for (size_t line = 0; line < ports.size(); ++line) {
-        auto publisher = std::make_unique<QProcess>();
-        publisher->setProcessChannelMode(QProcess::ForwardedChannels);
-        publisher->start("ffmpeg", {"-hide_banner", "-nostdin", "-loglevel", "error", "-re", "-stream_loop", "-1",
-                                    "-i", sample, "-t", QString::number(o.seconds), "-c", "copy", "-f", "flv",
-                                    QString("rtmp://127.0.0.1:%1/live/%2").arg(ports[line]).arg(lineKey(int(line)))});
-        publisher->waitForStarted();
-        publishers.push_back(std::move(publisher));
-    }
-    return publishers;
-}
-
-void endPublishers(std::vector<std::unique_ptr<QProcess>>& publishers)
-{
-    const auto running = [&] {
-        return std::any_of(publishers.begin(), publishers.end(),
-                           [](const auto& p) { return p->state() != QProcess::NotRunning; });
-    };
-    if (!waitUntil([&] { return !running(); }, Clock::now() + kEndTimeout))
-        std::fprintf(stderr, "publishers still running after their time, ended\n");
-    for (auto& publisher : publishers) {
-        publisher->kill();
-        publisher->waitForFinished();
-    }
 }
 
 // Where the steady part starts, once every line runs; none when a line never started.
@@ -297,7 +176,7 @@ std::optional<PhaseFigures> runEngine(const RunOptions& o, const QString& sample
     };
 
     const Clock::time_point publishersStarted = Clock::now();
-    auto publishers = startPublishers(o, sample, publicPorts);
+    auto publishers = startPublishers(sample, o.seconds, publicPorts);
     const auto start = steadyStart(publishersStarted, [&] {
         for (int line = 0; line < o.lines; ++line) {
             if (sentOf(line).video_frames == 0)
@@ -371,7 +250,7 @@ std::optional<PhaseFigures> runFfmpegIngest(const RunOptions& o, const QString& 
     }
 
     const Clock::time_point publishersStarted = Clock::now();
-    auto publishers = startPublishers(o, sample, ports);
+    auto publishers = startPublishers(sample, o.seconds, ports);
     const auto start = steadyStart(publishersStarted, [&] {
         return std::all_of(ingests.begin(), ingests.end(), [](const auto& i) { return i->frames() > 0; });
     });
@@ -475,25 +354,13 @@ std::optional<RunOptions> parseOptions(const QCoreApplication& app)
     QCommandLineParser parser;
     parser.setApplicationDescription("Live RTMP ingest through the engine to NDI, against the ffmpeg program.");
     parser.addHelpOption();
-    parser.addOptions({
-        {"lines", "Streams at once.", "N", "1"},
-        {"size", "Picture size.", "WxH", "1280x720"},
-        {"fps", "Pictures per second.", "rate", "30"},
-        {"seconds", "How long each publisher streams.", "S", "30"},
-        {"samples", "Folder that keeps the encoded samples.", "dir",
-         QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../ingestbench-samples")},
-    });
+    addStreamOptions(parser, 1);
+    parser.addOption({"seconds", "How long each publisher streams.", "S", "30"});
     parser.process(app);
 
     RunOptions o;
-    o.lines = parser.value("lines").toInt();
-    o.fps = parser.value("fps").toInt();
     o.seconds = parser.value("seconds").toInt();
-    o.sampleDir = parser.value("samples");
-    const QStringList size = parser.value("size").split('x');
-    if (size.size() == 2)
-        o.size = {size[0].toInt(), size[1].toInt()};
-    if (o.lines < 1 || o.fps < 1 || o.seconds < 1 || size.size() != 2 || o.size.isEmpty()) {
+    if (!readStreamOptions(parser, o) || o.seconds < 1) {
         std::fprintf(stderr, "%s", qPrintable(parser.helpText()));
         return std::nullopt;
     }

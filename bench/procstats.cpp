@@ -1,5 +1,6 @@
 #include "procstats.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <unistd.h>
@@ -39,6 +40,17 @@ double peakRssMiB(const QString& pid)
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return -1;
+}
+
+QStringList threadsNamed(const QString& name)
+{
+    QStringList threads;
+    for (const QString& id : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString task = "self/task/" + id;
+        if (QString::fromUtf8(readProc(task + "/comm")).trimmed() == name)
+            threads << task;
+    }
+    return threads;
 }
 
 bool isListening(quint16 port)

@@ -1,16 +1,23 @@
 #include "mainwindow.h"
 
+#include "addonlauncher.h"
 #include "copybutton.h"
 #include "crashreport.h"
 #include "globalsettings.h"
 #include "instancecounter.h"
+#include "makerlinks.h"
+#include "networkaddresses.h"
+#include "networkinterfaces.h"
+#include "previewwnd.h"
 #include "recordfolders.h"
 #include "remotectrldlg.h"
 #include "server.h"
 #include "settingskeys.h"
 #include "statusbarwidget.h"
 #include "streamctrl.h"
+#include "testndi.h"
 #include "traynotificationshelper.h"
+#include "updatecheck.h"
 #include "ui_mainwindow.h"
 
 #include <QCloseEvent>
@@ -51,10 +58,15 @@ MainWindow::MainWindow(QWidget* parent)
     qDebug() << "SETTINGS:" << m_settings->fileName();
     m_lineCount = m_settings->value(SettingsKeys::kMaxLines, SettingsKeys::kMaxLinesDefault).toInt();
     createLines();
+    m_addresses = new NetworkAddresses(m_settings, ui->forConnectFromLocalNetworkLineEdit,
+                                       ui->forConnectFromINTERNETLineEdit, ui->lblIP, this);
+    m_addons = new AddonLauncher(this);
     fillDecoders();
+    m_addresses->applyInterfaceChoice(m_settings->value(SettingsKeys::kNetworkIface, SettingsKeys::kUseAll).toString());
     loadLinesAndDecoders(*m_settings);
     loadTranslation(m_settings->value(SettingsKeys::kLang, "en").toString());
     createServer();
+    (new UpdateCheck(this))->start();
     buildMenus();
     styleCopyButtons();
     buildToolBar();
@@ -67,8 +79,10 @@ MainWindow::~MainWindow()
 {
     // The instance number is free for counting as soon as this window goes.
     m_instanceCounter.reset();
-    // The remote-control server reads the lines: it stops while they are still there.
+    // The remote-control server reads the lines and the preview the listener's outputs: both
+    // stop while those are still there.
     m_remoteCtrlDlg.reset();
+    m_previewWnd.reset();
     // The listener lets go of the lines as it stops: it goes while they are still there.
     delete m_server;
 }
@@ -135,7 +149,7 @@ void MainWindow::buildMenus()
     m_loadConfigAction = m_configMenu->addAction(QString(), this, &MainWindow::onLoadConfigTriggered);
     m_toolsMenu = menuBar()->addMenu(QString());
     m_toolsMenu->setStyleSheet(kMenuStyle);
-    m_testNdiAction = m_toolsMenu->addAction(QString());
+    m_testNdiAction = m_toolsMenu->addAction(QString(), this, &MainWindow::onTestNDITriggered);
     m_crashReportsAction = m_toolsMenu->addAction(QString(), this, [] {
         QDesktopServices::openUrl(QUrl::fromLocalFile(CrashReport::unsentReportsFolder()));
     });
@@ -172,11 +186,10 @@ void MainWindow::buildToolBar()
     auto* gap = new QWidget(ui->mainToolBar);
     gap->setMinimumHeight(kToolGapHeight);
     ui->mainToolBar->addWidget(gap);
-    // Preview, Proxy, Remote Control and Sandrivel open windows and programs of their own.
-    addTool(":PREVIEW");
-    addTool(":PROXY");
+    connect(addTool(":PREVIEW"), &QAction::triggered, this, &MainWindow::onPreviewTriggered);
+    connect(addTool(":PROXY"), &QAction::triggered, this, &MainWindow::onProxyTriggered);
     connect(addTool(":REMOTE"), &QAction::triggered, this, &MainWindow::onRemoteCtrlTriggered);
-    addTool(":SANDRIVEL");
+    connect(addTool(":SANDRIVEL"), &QAction::triggered, this, &MainWindow::onSandrivelTriggered);
     connect(addTool(":SETTINGS_NEW"), &QAction::triggered, this, &MainWindow::onSettingsTriggered);
     connect(addTool(":HELP"), &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(kHelpUrl)); });
 }
@@ -200,6 +213,7 @@ void MainWindow::retranslate()
                            tr("Sandrivel"), tr("Settings"), tr("Help")};
     for (int i = 0; i < m_toolActions.size(); ++i)
         m_toolActions[i]->setToolTip(tips[i]);
+    MakerLinks::setLinkLabels(ui->lblNetConditions, ui->lblPontaray);
     for (StreamCtrl* line : qAsConst(m_lines))
         line->retranslate();
 }
@@ -279,7 +293,7 @@ void MainWindow::onStartTriggered()
         saveLinesAndDecoders(*m_settings);
         updateGlobalProcessing();
         const quint16 port = quint16(m_settings->value(SettingsKeys::kPort, SettingsKeys::kPortDefault).toInt());
-        m_started = m_server->start(QHostAddress::AnyIPv4, port);
+        m_started = m_server->start(m_addresses->listenAddress(), port);
         if (!m_started)
             qDebug() << "ERROR START SERVER";
     } else {
@@ -311,7 +325,7 @@ void MainWindow::onLoadConfigTriggered()
 
 void MainWindow::onSettingsTriggered()
 {
-    const QStringList interfaces{SettingsKeys::kUseAll};
+    const QStringList interfaces = QStringList{SettingsKeys::kUseAll} + NetworkInterfaces::entries();
     QString folder = m_settings->value(SettingsKeys::kRecFolder).toString();
     if (folder.isEmpty())
         folder = defaultRecordFolder();
@@ -332,6 +346,33 @@ void MainWindow::onSettingsTriggered()
     m_settings->setValue(SettingsKeys::kMaxLines, dialog.lineCount());
     m_settings->setValue(SettingsKeys::kColorbarText, dialog.colorbarText());
     m_settings->sync();
+    m_addresses->applyInterfaceChoice(dialog.networkInterface());
+    m_addresses->rebuildConnectionAddresses();
+}
+
+void MainWindow::onPreviewTriggered()
+{
+    if (!m_previewWnd) {
+        m_previewWnd = std::make_unique<PreviewWnd>(m_lineCount, m_settings);
+        m_previewWnd->setOutputs(m_server->ndiSenders());
+    }
+    m_previewWnd->open();
+}
+
+void MainWindow::onTestNDITriggered()
+{
+    TestNDI dialog(m_instanceLetter);
+    dialog.exec();
+}
+
+void MainWindow::onProxyTriggered()
+{
+    m_addons->startPontaray(ui->forConnectFromLocalNetworkLineEdit->text());
+}
+
+void MainWindow::onSandrivelTriggered()
+{
+    m_addons->startSandrivel(m_started);
 }
 
 void MainWindow::onRemoteCtrlTriggered()
@@ -372,6 +413,8 @@ void MainWindow::on_cmdCopyINT_clicked()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (m_previewWnd)
+        m_previewWnd->close();
     if (m_started) {
         m_server->stop();
         m_started = false;

@@ -7,7 +7,10 @@
 #include <QTranslator>
 #include <memory>
 
+class AddonLauncher;
 class InstanceCounter;
+class NetworkAddresses;
+class PreviewWnd;
 class QAction;
 class QSettings;
 class RemoteCtrlDlg;
@@ -49,7 +52,11 @@ public slots:
     void onSaveConfigTriggered();
     void onLoadConfigTriggered();
     void onSettingsTriggered();
+    void onPreviewTriggered();
+    void onTestNDITriggered();
     void onRemoteCtrlTriggered();
+    void onProxyTriggered();
+    void onSandrivelTriggered();
     void on_OpenLineRecFolder(int num);
     void on_SetLineRecFolder(int num);
 
@@ -83,6 +90,9 @@ private:
     bool m_started = false;
     QTranslator m_translator;
     std::unique_ptr<RemoteCtrlDlg> m_remoteCtrlDlg;
+    NetworkAddresses* m_addresses = nullptr;
+    AddonLauncher* m_addons = nullptr;
+    std::unique_ptr<PreviewWnd> m_previewWnd;
 
     QAction* m_startAction = nullptr;
     QList<QAction*> m_toolActions;

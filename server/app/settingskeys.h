@@ -27,6 +27,7 @@ constexpr char kRemotePort[] = "REMOTE_PORT";
 constexpr int kRemotePortDefault = 8080;
 constexpr char kRemoteSecret[] = "REMOTE_SECRET";
 constexpr char kRemoteSecretDefault[] = "5820";
+constexpr char kPreviewFps[] = "PREVIEW_FPS";
 }
 
 // The one store of the program, shared by every running instance.

@@ -19,6 +19,16 @@ struct PacketDeleter { void operator()(AVPacket* p) const { av_packet_free(&p); 
 struct FrameDeleter { void operator()(AVFrame* f) const { av_frame_free(&f); } };
 struct CodecContextDeleter { void operator()(AVCodecContext* c) const { avcodec_free_context(&c); } };
 struct InputContextDeleter { void operator()(AVFormatContext* c) const { avformat_close_input(&c); } };
+// Closes the output file too, when the muxer has one open.
+struct OutputContextDeleter
+{
+    void operator()(AVFormatContext* c) const
+    {
+        if (!(c->oformat->flags & AVFMT_NOFILE))
+            avio_closep(&c->pb);
+        avformat_free_context(c);
+    }
+};
 struct FilterGraphDeleter { void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); } };
 struct FilterInOutDeleter { void operator()(AVFilterInOut* io) const { avfilter_inout_free(&io); } };
 struct BufferRefDeleter { void operator()(AVBufferRef* b) const { av_buffer_unref(&b); } };
@@ -29,6 +39,7 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
 using InputContextPtr = std::unique_ptr<AVFormatContext, InputContextDeleter>;
+using OutputContextPtr = std::unique_ptr<AVFormatContext, OutputContextDeleter>;
 using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphDeleter>;
 using FilterInOutPtr = std::unique_ptr<AVFilterInOut, FilterInOutDeleter>;
 using BufferRefPtr = std::unique_ptr<AVBufferRef, BufferRefDeleter>;

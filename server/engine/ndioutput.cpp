@@ -185,7 +185,8 @@ int NdiOutput::currentBufferIndex() const
 bool NdiOutput::getPreview(QImage& out)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (m_layout == -1)
+    // Until the first picture of a connection is written, the buffers hold nothing to show.
+    if (m_layout == -1 || m_current < 0)
         return false;
     if (m_scalerNeedsSetUp)
         setUpScaler();
@@ -216,7 +217,7 @@ bool NdiOutput::scaleCurrentPicture(QImage& out)
     if (stride < av_image_get_linesize(AVPixelFormat(m_layout), m_width, 0) || planes.end > m_blockSize)
         return false;
 
-    const uint8_t* buffer = m_buffers[size_t(std::max(m_current, 0))].get();
+    const uint8_t* buffer = m_buffers[size_t(m_current)].get();
     const uint8_t* source[4] = {};
     for (int i = 0; i < planes.count; ++i)
         source[i] = buffer + planes.offsets[i];

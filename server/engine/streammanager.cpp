@@ -5,6 +5,7 @@
 #include "ndioutput.h"
 #include "packethandlerthread.h"
 #include "relaylink.h"
+#include "streamdumper.h"
 #include "streamkeybinder.h"
 
 #include <QDebug>
@@ -44,6 +45,7 @@ void StreamManager::applyStartValues()
     m_fpsInUse.store(0);
     m_hwDeviceType.store(0);
     m_decodedFrames.store(0);
+    m_packetsRead.store(0);
     m_audioPoolNeedsAllocation.store(true);
     m_settings = StreamSettings();
     m_output.store(nullptr);
@@ -229,6 +231,7 @@ void StreamManager::serveConnection()
         findAudioStream(&audioCodec);
 
     openDecoders(videoCodec, audioCodec);
+    startRecorder();
     m_video.configure(m_settings.forceUyvy, m_fpsInUse.load(), m_videoTimeBase, m_output.load(),
                       [this] { startPacing(); });
     startPacketHandlers();
@@ -285,6 +288,23 @@ void StreamManager::openDecoders(const AVCodec* videoCodec, const AVCodec* audio
     }
 }
 
+// A recording that fails to start is told on standard error; the stream goes on without it.
+void StreamManager::startRecorder()
+{
+    if (m_settings.recordPath.isEmpty())
+        return;
+    m_recorder = std::make_unique<StreamDumper>();
+    m_recorder->open(m_settings.recordPath, m_input.get());
+}
+
+void StreamManager::stopRecorder()
+{
+    if (!m_recorder)
+        return;
+    m_recorder->close();
+    m_recorder.reset();
+}
+
 void StreamManager::startPacketHandlers()
 {
     m_videoHandler = std::make_unique<PacketHandlerThread>(PacketHandlerThread::kVideo, m_videoQueue,
@@ -308,6 +328,9 @@ void StreamManager::readPackets()
             av_packet_unref(packet.get());
             return;
         }
+        m_packetsRead.fetch_add(1);
+        if (m_recorder)
+            m_recorder->write(packet.get());
         queuePacket(packet.get());
         av_packet_unref(packet.get());
     }
@@ -457,6 +480,8 @@ void StreamManager::getBufferStats(int& audioMs, int& videoMs, int64_t& drops) c
 void StreamManager::teardown()
 {
     qDebug() << "SOFT CLEAR" << this << m_stop.load();
+    // First, so that the file is complete however long the threads below take to end.
+    stopRecorder();
     // Handlers first: the video handler is the one that creates the pacing threads.
     stopPacketHandlers();
     stopPacing();

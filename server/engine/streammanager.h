@@ -24,6 +24,7 @@ class LatencyProbe;
 class NdiOutput;
 class PacketHandlerThread;
 class RelayLink;
+class StreamDumper;
 class StreamKeyBinder;
 
 class StreamManager : public JoinableThread
@@ -52,6 +53,8 @@ public:
     bool isWaitingForPublisher() const { return m_waitingForPublisher.load(); }
     int fpsInUse() const { return m_fpsInUse.load(); }
     int64_t decodedFrames() const { return m_decodedFrames.load(); }
+    // Packets of the stream read since the decoders opened; each one also went to the recorder.
+    int64_t packetsRead() const { return m_packetsRead.load(); }
     bool ignoresAudio() const { return m_ignoreAudio.load(); }
     const VideoHandler& video() const { return m_video; }
 
@@ -84,6 +87,8 @@ private:
     bool findVideoStream(const AVCodec** codec);
     void findAudioStream(const AVCodec** codec);
     void openDecoders(const AVCodec* videoCodec, const AVCodec* audioCodec);
+    void startRecorder();
+    void stopRecorder();
     void startPacketHandlers();
     void readPackets();
     void queuePacket(AVPacket* packet);
@@ -109,6 +114,7 @@ private:
     std::atomic<int> m_fpsInUse{0};
     std::atomic<int> m_hwDeviceType{0};
     std::atomic<int64_t> m_decodedFrames{0};
+    std::atomic<int64_t> m_packetsRead{0};
     std::atomic<bool> m_audioPoolNeedsAllocation{true};
 
     mutable std::mutex m_linkLock;  // guards the relay link, its byte count and the stream key
@@ -125,6 +131,7 @@ private:
     AVRational m_frameRate{0, 1};
     std::unique_ptr<Decoder> m_videoDecoder;
     std::unique_ptr<Decoder> m_audioDecoder;
+    std::unique_ptr<StreamDumper> m_recorder;  // manager thread only; none when the line does not record
 
     PacketQueue m_videoQueue;
     PacketQueue m_audioQueue;

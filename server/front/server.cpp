@@ -47,6 +47,14 @@ void Server::setRecordFolderResolver(RecordFolderResolver resolver)
     m_recordFolder = std::move(resolver);
 }
 
+std::vector<NdiOutput*> Server::ndiSenders() const
+{
+    std::vector<NdiOutput*> outputs;
+    for (const auto& output : m_ndiSenders)
+        outputs.push_back(output.get());
+    return outputs;
+}
+
 int Server::freeManagerCount() const
 {
     std::lock_guard<std::mutex> lock(m_freeLock);

@@ -51,6 +51,8 @@ public:
 
     // One per line, in line order; they live as long as the server.
     NdiOutput* ndiSender(int lineIndex) const { return m_ndiSenders.at(size_t(lineIndex)).get(); }
+    // All of them, in line order.
+    std::vector<NdiOutput*> ndiSenders() const;
     int lastManagerPort() const { return m_last_smgr_port; }
     int freeManagerCount() const;
 

@@ -66,6 +66,7 @@ private slots:
     void startListenOnRun();
     void startToggleAndClose();
     void copyButtons();
+    void addressesAfterRegistration();
 
 private:
     QTemporaryDir m_dir;
@@ -335,6 +336,23 @@ void TestMainWindow::copyButtons()
     QCOMPARE(QApplication::clipboard()->text(), QString("rtmp://local/live"));
     QTest::mouseClick(childNamed<QPushButton>(window, "cmdCopyINT"), Qt::LeftButton);
     QCOMPARE(QApplication::clipboard()->text(), QString("rtmp://public/live"));
+}
+
+// The tests point the maker's services at a closed loopback port: the registration fails, and
+// the window still shows both addresses as far as it knows them.
+void TestMainWindow::addressesAfterRegistration()
+{
+    store()->setValue(SettingsKeys::kPort, 2935);
+    MainWindow window;
+    QLabel* linked = childNamed<QLabel>(window, "lblIP");
+    QTRY_COMPARE_WITH_TIMEOUT(linked->text(), QString("this name linked to failed read DynDNS"), 15000);
+    QCOMPARE(childNamed<QLineEdit>(window, "forConnectFromINTERNETLineEdit")->text(), QString("rtmp://:2935/live"));
+    const QString local = childNamed<QLineEdit>(window, "forConnectFromLocalNetworkLineEdit")->text();
+    QVERIFY2(local.isEmpty() || QRegularExpression("^rtmp://[0-9.]+:2935/live$").match(local).hasMatch(),
+             qPrintable(local));
+    QVERIFY(!local.startsWith("rtmp://127."));
+    QVERIFY(childNamed<QLabel>(window, "lblNetConditions")->text().contains("NETWORK SETUP"));
+    QVERIFY(childNamed<QLabel>(window, "lblPontaray")->text().contains("PONTARAY"));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -416,22 +416,28 @@ private slots:
     void noPreviewWithoutAUsablePicture_data()
     {
         QTest::addColumn<bool>("allocate");
+        QTest::addColumn<bool>("write");
         QTest::addColumn<bool>("publisherLeaves");
         QTest::addColumn<int>("stride");
-        QTest::newRow("before any picture") << false << false << 320;
-        QTest::newRow("after the publisher left") << true << true << 320;
-        QTest::newRow("stride wider than the buffers") << true << false << 640;
+        QTest::newRow("before any picture") << false << false << false << 320;
+        // The ring is sized with the first picture, which is written just before its send.
+        QTest::newRow("buffers sized, nothing written") << true << false << false << 320;
+        QTest::newRow("after the publisher left") << true << true << true << 320;
+        QTest::newRow("stride wider than the buffers") << true << true << false << 640;
     }
 
     void noPreviewWithoutAUsablePicture()
     {
         QFETCH(bool, allocate);
+        QFETCH(bool, write);
         QFETCH(bool, publisherLeaves);
         QFETCH(int, stride);
         NdiOutput output;
         output.setActive(true, true);
-        if (allocate)
+        if (write)
             storePicture(output, AV_PIX_FMT_YUV420P, 320, 180, 320, kRedYuv, kBlueYuv);
+        else if (allocate)
+            output.allocBuffers(320, 180, storedBytes(AV_PIX_FMT_YUV420P, 320, 180), AV_PIX_FMT_YUV420P);
         output.setLineStride(stride);
         if (publisherLeaves)
             output.setActive(false, false);

@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>AddonLauncher</name>
+    <message>
+        <source>Not found</source>
+        <translation>Nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Please install Sandrivel</source>
+        <translation>Bitte installieren Sie Sandrivel</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>Please start server</source>
+        <translation>Bitte starten Sie den Server</translation>
+    </message>
+</context>
+<context>
     <name>GlobalSettings</name>
     <message>
         <source>Settings</source>
@@ -53,6 +72,17 @@
     <message>
         <source>Instance %1</source>
         <translation>Instanz %1</translation>
+    </message>
+</context>
+<context>
+    <name>InterfaceChoice</name>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>Can&apos;t use selected network interface %1. Will use default.</source>
+        <translation>Die gewählte Netzwerkschnittstelle %1 kann nicht verwendet werden. Es wird die Standardeinstellung verwendet.</translation>
     </message>
 </context>
 <context>
@@ -226,6 +256,57 @@
     </message>
 </context>
 <context>
+    <name>MakerLinks</name>
+    <message>
+        <source>requires</source>
+        <translation>erfordert</translation>
+    </message>
+    <message>
+        <source>NETWORK SETUP</source>
+        <translation>NETZWERK-EINRICHTUNG</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Herunterladen</translation>
+    </message>
+</context>
+<context>
+    <name>NameRegistration</name>
+    <message>
+        <source>failed read DynDNS</source>
+        <translation>DynDNS konnte nicht gelesen werden</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkAddresses</name>
+    <message>
+        <source>this name linked to</source>
+        <translation>dieser Name verweist auf</translation>
+    </message>
+</context>
+<context>
+    <name>PreviewLine</name>
+    <message>
+        <source>NO SIGNAL</source>
+        <translation>KEIN SIGNAL</translation>
+    </message>
+    <message>
+        <source> # %1 </source>
+        <translation> # %1 </translation>
+    </message>
+</context>
+<context>
+    <name>PreviewWnd</name>
+    <message>
+        <source>Draft Preview (no audio)</source>
+        <translation>Grobe Vorschau (ohne Ton)</translation>
+    </message>
+    <message>
+        <source>%1 fps</source>
+        <translation>%1 fps</translation>
+    </message>
+</context>
+<context>
     <name>RemoteCtrlDlg</name>
     <message>
         <source>Remote Control</source>
@@ -367,6 +448,76 @@
     <message>
         <source>connected. analyzing data...</source>
         <translation>verbunden. Analysiere Daten...</translation>
+    </message>
+</context>
+<context>
+    <name>TestNDI</name>
+    <message>
+        <source>Test NDI Generator</source>
+        <translation>NDI-Testgenerator</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Starten</translation>
+    </message>
+    <message>
+        <source>NDI OFF</source>
+        <translation>NDI AUS</translation>
+    </message>
+    <message>
+        <source>&lt;a style=&quot;color:white;&quot; href=&quot;http://www.vantorel.invalid/vantorel/help/testndi&quot;&gt;help &amp;raquo;&lt;/a&gt;</source>
+        <translation>&lt;a style=&quot;color:white;&quot; href=&quot;http://www.vantorel.invalid/vantorel/help/testndi&quot;&gt;Hilfe &amp;raquo;&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>HD (1280x720)</source>
+        <translation>HD (1280x720)</translation>
+    </message>
+    <message>
+        <source>FullHD (1920x1080)</source>
+        <translation>Full HD (1920x1080)</translation>
+    </message>
+    <message>
+        <source>4K (3840x2160)</source>
+        <translation>4K (3840x2160)</translation>
+    </message>
+    <message>
+        <source>25 fps</source>
+        <translation>25 fps</translation>
+    </message>
+    <message>
+        <source>30 fps</source>
+        <translation>30 fps</translation>
+    </message>
+    <message>
+        <source>50 fps</source>
+        <translation>50 fps</translation>
+    </message>
+    <message>
+        <source>60 fps</source>
+        <translation>60 fps</translation>
+    </message>
+    <message>
+        <source>real fps: wait...</source>
+        <translation>echte fps: warten...</translation>
+    </message>
+    <message>
+        <source>STOP</source>
+        <translation>STOPP</translation>
+    </message>
+    <message>
+        <source>frames: %1</source>
+        <translation>Bilder: %1</translation>
+    </message>
+    <message>
+        <source>real fps: %1</source>
+        <translation>echte fps: %1</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateCheck</name>
+    <message>
+        <source>Update Info</source>
+        <translation>Update-Hinweis</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>AddonLauncher</name>
+    <message>
+        <source>Not found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please install Sandrivel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please start server</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>GlobalSettings</name>
     <message>
         <source>Settings</source>
@@ -52,6 +71,17 @@
     <name>InstanceCounter</name>
     <message>
         <source>Instance %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>InterfaceChoice</name>
+    <message>
+        <source>Warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Can&apos;t use selected network interface %1. Will use default.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -226,6 +256,57 @@
     </message>
 </context>
 <context>
+    <name>MakerLinks</name>
+    <message>
+        <source>requires</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>NETWORK SETUP</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>NameRegistration</name>
+    <message>
+        <source>failed read DynDNS</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>NetworkAddresses</name>
+    <message>
+        <source>this name linked to</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PreviewLine</name>
+    <message>
+        <source>NO SIGNAL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> # %1 </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PreviewWnd</name>
+    <message>
+        <source>Draft Preview (no audio)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 fps</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>RemoteCtrlDlg</name>
     <message>
         <source>Remote Control</source>
@@ -366,6 +447,76 @@
     </message>
     <message>
         <source>connected. analyzing data...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TestNDI</name>
+    <message>
+        <source>Test NDI Generator</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>NDI OFF</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;a style=&quot;color:white;&quot; href=&quot;http://www.vantorel.invalid/vantorel/help/testndi&quot;&gt;help &amp;raquo;&lt;/a&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>HD (1280x720)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>FullHD (1920x1080)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>4K (3840x2160)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>25 fps</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>30 fps</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>50 fps</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>60 fps</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>real fps: wait...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>STOP</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>frames: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>real fps: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UpdateCheck</name>
+    <message>
+        <source>Update Info</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

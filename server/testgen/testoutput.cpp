@@ -1,0 +1,23 @@
+#include "testoutput.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QPointer>
+
+TestOutput::TestOutput(QObject* parent)
+    : QObject(parent)
+{
+}
+
+NdiOutput& TestOutput::acquire(const QString& instance)
+{
+    // Owned by the application object, so the sender goes before the runtime's own statics.
+    static QPointer<TestOutput> holder;
+    if (!holder) {
+        holder = new TestOutput(QCoreApplication::instance());
+        const QString label = QStringLiteral("Test NDI Stream");
+        const bool created = holder->m_output.create(instance, label, label);
+        qDebug() << "init NDI:" << created;
+    }
+    return holder->m_output;
+}

@@ -1,0 +1,420 @@
+// The preview window on its own: its grid, its rate and store, its tiles, and the threads that
+// refresh it, over NDI outputs that hold pictures put there by hand.
+
+#include "logcapture.h"
+#include "ndioutput.h"
+#include "previewgenerator.h"
+#include "previewtiles.h"
+#include "pworker.h"
+#include "settingskeys.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QtTest>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
+namespace {
+const QColor kRed(255, 0, 0);
+const QColor kBlue(0, 0, 255);
+
+bool near(const QColor& actual, const QColor& expected)
+{
+    return nearColour(actual, expected, 12);
+}
+
+// An output as a bound line leaves it: active, with one picture of a single colour sent.
+void sendStillPicture(NdiOutput& output, const QColor& colour)
+{
+    constexpr int kWidth = 320;
+    constexpr int kHeight = 180;
+    // Limited-range BT.601.
+    const bool red = colour == kRed;
+    const uint8_t y = red ? 81 : 41, u = red ? 90 : 240, v = red ? 240 : 110;
+    const int luma = kWidth * kHeight;
+    QByteArray picture(luma * 3 / 2, char(y));
+    // Stored as YV12: V before U.
+    std::memset(picture.data() + luma, v, size_t(luma / 4));
+    std::memset(picture.data() + luma + luma / 4, u, size_t(luma / 4));
+    output.allocBuffers(kWidth, kHeight, picture.size(), AV_PIX_FMT_YUV420P);
+    output.setLineStride(kWidth);
+    output.writeNextBuffer(reinterpret_cast<const uint8_t*>(picture.constData()), size_t(picture.size()));
+    // Last, as a bound line: the preview asks active outputs only.
+    output.setActive(true, false);
+}
+
+QImage solidImage(const QColor& colour)
+{
+    QImage image(NdiOutput::kPreviewWidth, NdiOutput::kPreviewHeight, QImage::Format_RGB888);
+    image.fill(colour);
+    return image;
+}
+
+// Lines that sent one still picture each, in their colour (an invalid colour: a line without
+// a publisher), and the preview window over them, open.
+struct StillLines
+{
+    StillLines(const QList<QColor>& colours, QSettings* store, int tiles = -1)
+    {
+        std::vector<NdiOutput*> list;
+        for (const QColor& colour : colours) {
+            outputs.push_back(std::make_unique<NdiOutput>());
+            if (colour.isValid())
+                sendStillPicture(*outputs.back(), colour);
+            list.push_back(outputs.back().get());
+        }
+        wnd = std::make_unique<PreviewWnd>(tiles < 0 ? colours.size() : tiles, store);
+        wnd->setOutputs(list);
+        shown = std::make_unique<QSignalSpy>(wnd.get(), &PreviewWnd::previewsShown);
+        wnd->open();
+    }
+
+    bool waitForRefreshes(int count) { return QTest::qWaitFor([&] { return shown->count() >= count; }); }
+    const PreviewLine& tile(int index) const { return *wnd->tiles()[index]; }
+
+    std::vector<std::unique_ptr<NdiOutput>> outputs;
+    std::unique_ptr<PreviewWnd> wnd;
+    std::unique_ptr<QSignalSpy> shown;
+};
+}
+
+class TestPreviewWnd : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void formHasItsParts();
+    void gridFollowsLineCount_data();
+    void gridFollowsLineCount();
+    void storedRateIsSelected_data();
+    void storedRateIsSelected();
+    void rateChosenWhileOpen_data();
+    void rateChosenWhileOpen();
+    void tileScalesIntoItsLabel_data();
+    void tileScalesIntoItsLabel();
+    void tilesFollowTheirOutputs_data();
+    void tilesFollowTheirOutputs();
+    void boundLineBeforeItsFirstPicture();
+    void closeStopsAndOpenResumes();
+    void stalledGuiGetsNoBacklog();
+    void hiddenWindowTakesNoPictures();
+    void statisticsPeriodRestartsTheTickCount();
+
+private:
+    std::unique_ptr<QSettings> m_store;
+};
+
+void TestPreviewWnd::init()
+{
+    m_store.reset(openSettingsStore());
+    m_store->clear();
+    m_store->sync();
+}
+
+void TestPreviewWnd::formHasItsParts()
+{
+    PreviewWnd wnd(3, m_store.get());
+    QCOMPARE(wnd.windowTitle(), QString("Draft Preview (no audio)"));
+    QVERIFY(wnd.isWindow());
+    QVERIFY(wnd.testAttribute(Qt::WA_StyledBackground));
+    QVERIFY(!wnd.isVisible());
+    QCOMPARE(wnd.size(), QSize(555, 393));
+    const QComboBox* rates = childNamed<QComboBox>(wnd, "cmbFPS");
+    QStringList items;
+    for (int i = 0; i < rates->count(); ++i)
+        items << rates->itemText(i);
+    QCOMPARE(items, (QStringList{"1 fps", "5 fps", "10 fps", "15 fps", "25 fps", "30 fps"}));
+    QCOMPARE(wnd.tiles().size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const PreviewLine& tile = *wnd.tiles()[i];
+        QVERIFY(tile.testAttribute(Qt::WA_StyledBackground));
+        QVERIFY(showsNoSignal(tile));
+        QCOMPARE(childNamed<QLabel>(tile, "lblNoSignal")->text(), QString("NO SIGNAL"));
+        QVERIFY(childNamed<QLabel>(tile, "lblPreview")->pixmap(Qt::ReturnByValue).isNull());
+        const QLabel* badge = childNamed<QLabel>(tile, "lblNumber");
+        QCOMPARE(badge->text(), QString(" # %1 ").arg(i + 1));
+        QCOMPARE(badge->pos(), QPoint(0, 0));
+        QCOMPARE(badge->maximumWidth(), 50);
+    }
+}
+
+void TestPreviewWnd::gridFollowsLineCount_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("1 line") << 1 << 1 << 1;
+    QTest::newRow("4 lines: 2x2") << 4 << 2 << 2;
+    QTest::newRow("5 lines: one in the second row") << 5 << 4 << 2;
+    QTest::newRow("8 lines") << 8 << 4 << 2;
+    QTest::newRow("9 lines") << 9 << 4 << 3;
+}
+
+void TestPreviewWnd::gridFollowsLineCount()
+{
+    QFETCH(int, lines);
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    PreviewWnd wnd(lines, m_store.get());
+    QGridLayout* grid = childNamed<QGridLayout>(wnd, "gridLayout");
+    QCOMPARE(grid->columnCount(), columns);
+    QCOMPARE(grid->rowCount(), rows);
+    QCOMPARE(wnd.tiles().size(), lines);
+    const int perRow = lines < 5 ? 2 : 4;
+    for (int i = 0; i < lines; ++i) {
+        int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(grid->indexOf(wnd.tiles()[i]), &row, &column, &rowSpan, &columnSpan);
+        QCOMPARE(row, i / perRow);
+        QCOMPARE(column, i % perRow);
+        QCOMPARE(childNamed<QLabel>(*wnd.tiles()[i], "lblNumber")->text(), QString(" # %1 ").arg(i + 1));
+    }
+}
+
+void TestPreviewWnd::storedRateIsSelected_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<int>("intervalMs");
+    QTest::newRow("unset") << QVariant() << "25 fps" << 40;
+    QTest::newRow("empty") << QVariant("") << "25 fps" << 40;
+    QTest::newRow("5 fps") << QVariant("5 fps") << "5 fps" << 200;
+    QTest::newRow("30 fps") << QVariant("30 fps") << "30 fps" << 33;
+    QTest::newRow("not in the list") << QVariant("7 fps") << "25 fps" << 40;
+}
+
+void TestPreviewWnd::storedRateIsSelected()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, selected);
+    QFETCH(int, intervalMs);
+    if (stored.isValid())
+        m_store->setValue(SettingsKeys::kPreviewFps, stored);
+    PreviewWnd wnd(4, m_store.get());
+    QCOMPARE(childNamed<QComboBox>(wnd, "cmbFPS")->currentText(), selected);
+    LogCapture log;
+    wnd.open();
+    QVERIFY(wnd.isVisible());
+    QCOMPARE(wnd.generator()->intervalMs(), intervalMs);
+    QTRY_VERIFY(log.contains(QString("GENERATOR MS: %1").arg(intervalMs)));
+    // Neither building nor opening the window writes the rate.
+    QCOMPARE(m_store->value(SettingsKeys::kPreviewFps), stored);
+}
+
+void TestPreviewWnd::rateChosenWhileOpen_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("intervalMs");
+    QTest::addColumn<int>("intervalUs");
+    QTest::newRow("1 fps") << "1 fps" << 1000 << 1000000;
+    QTest::newRow("5 fps") << "5 fps" << 200 << 200000;
+    QTest::newRow("10 fps") << "10 fps" << 100 << 100000;
+    QTest::newRow("15 fps") << "15 fps" << 66 << 66666;
+    QTest::newRow("25 fps") << "25 fps" << 40 << 40000;
+    QTest::newRow("30 fps") << "30 fps" << 33 << 33333;
+}
+
+void TestPreviewWnd::rateChosenWhileOpen()
+{
+    QFETCH(QString, item);
+    QFETCH(int, intervalMs);
+    QFETCH(int, intervalUs);
+    PreviewWnd wnd(4, m_store.get());
+    QComboBox* rates = childNamed<QComboBox>(wnd, "cmbFPS");
+    const QString other = item == "1 fps" ? "30 fps" : "1 fps";
+    // While closed a choice only changes the list.
+    rates->setCurrentText(item);
+    rates->setCurrentText(other);
+    QCOMPARE(rates->currentText(), other);
+    const std::unique_ptr<QSettings> reader(openSettingsStore());
+    QVERIFY(!reader->contains(SettingsKeys::kPreviewFps));
+
+    wnd.open();
+    QCOMPARE(wnd.generator()->intervalMs(), other == "1 fps" ? 1000 : 33);
+    LogCapture log;
+    rates->setCurrentText(item);
+    QCOMPARE(wnd.generator()->intervalMs(), intervalMs);
+    QCOMPARE(wnd.generator()->intervalUs(), intervalUs);
+    const int fps = item.split(' ').first().toInt();
+    QVERIFY(log.contains(QString("change FPS %1").arg(fps)));
+    QVERIFY(log.contains(QString("GENERATOR change fps: %1 %2").arg(fps).arg(intervalMs)));
+    reader->sync();
+    QCOMPARE(reader->value(SettingsKeys::kPreviewFps).toString(), item);
+}
+
+void TestPreviewWnd::tileScalesIntoItsLabel_data()
+{
+    QTest::addColumn<QSize>("label");
+    QTest::addColumn<QSize>("picture");
+    QTest::newRow("not laid out yet") << QSize(80, 40) << QSize(320, 180);
+    QTest::newRow("too narrow") << QSize(99, 300) << QSize(320, 180);
+    QTest::newRow("too low") << QSize(300, 49) << QSize(320, 180);
+    QTest::newRow("smallest own size") << QSize(100, 50) << QSize(88, 50);
+    QTest::newRow("a tile of eight") << QSize(254, 150) << QSize(254, 142);
+    QTest::newRow("tall") << QSize(200, 400) << QSize(200, 112);
+    QTest::newRow("larger than the preview") << QSize(1280, 720) << QSize(1280, 720);
+}
+
+void TestPreviewWnd::tileScalesIntoItsLabel()
+{
+    QFETCH(QSize, label);
+    QFETCH(QSize, picture);
+    PreviewLine tile(3);
+    QLabel* preview = childNamed<QLabel>(tile, "lblPreview");
+    preview->resize(label);
+    tile.setPreview(solidImage(kBlue));
+    QVERIFY(!showsNoSignal(tile));
+    const QImage shown = shownPicture(tile);
+    QCOMPARE(shown.size(), picture);
+    QVERIFY(near(shown.pixelColor(picture.width() / 2, picture.height() / 2), kBlue));
+
+    // Back to "NO SIGNAL", and to the picture again.
+    tile.setPreview(QImage());
+    QVERIFY(showsNoSignal(tile));
+    tile.setPreview(QImage());
+    QVERIFY(showsNoSignal(tile));
+    tile.setPreview(solidImage(kRed));
+    QVERIFY(near(shownPicture(tile).pixelColor(0, 0), kRed));
+}
+
+void TestPreviewWnd::tilesFollowTheirOutputs_data()
+{
+    QTest::addColumn<int>("tiles");
+    QTest::addColumn<int>("outputs");
+    QTest::newRow("one each") << 3 << 3;
+    QTest::newRow("more outputs than tiles") << 2 << 4;
+    QTest::newRow("fewer outputs than tiles") << 4 << 2;
+}
+
+// Output i goes to tile i; outputs 1 and 3 (from 0) send pictures, the others have none.
+void TestPreviewWnd::tilesFollowTheirOutputs()
+{
+    QFETCH(int, tiles);
+    QFETCH(int, outputs);
+    const QList<QColor> colours{QColor(), kRed, QColor(), kBlue};
+    StillLines lines(colours.mid(0, outputs), m_store.get(), tiles);
+    QVERIFY(lines.waitForRefreshes(1));
+    for (int i = 0; i < tiles; ++i) {
+        const bool sends = i < outputs && colours[i].isValid();
+        QCOMPARE(showsNoSignal(lines.tile(i)), !sends);
+        if (sends) {
+            const QImage picture = shownPicture(lines.tile(i));
+            QVERIFY(near(picture.pixelColor(picture.width() / 2, picture.height() / 2), colours[i]));
+        }
+    }
+
+    // A line whose publisher left shows "NO SIGNAL" from the next refresh on.
+    NoSignalWatch watch(*lines.wnd, 1);
+    lines.outputs[1]->setActive(false, false);
+    QTRY_VERIFY(watch.refreshes() >= 2);
+    QVERIFY(watch.noSignalFromSecondRefresh());
+}
+
+// A publisher is bound and the buffers are sized, but nothing was sent into them yet.
+void TestPreviewWnd::boundLineBeforeItsFirstPicture()
+{
+    StillLines lines({QColor()}, m_store.get());
+    NdiOutput& output = *lines.outputs[0];
+    output.allocBuffers(320, 180, 320 * 180 * 3 / 2, AV_PIX_FMT_YUV420P);
+    output.setLineStride(320);
+    output.setActive(true, false);
+    lines.shown->clear();
+    QVERIFY(lines.waitForRefreshes(2));
+    QVERIFY(showsNoSignal(lines.tile(0)));
+}
+
+void TestPreviewWnd::closeStopsAndOpenResumes()
+{
+    StillLines lines({kRed}, m_store.get());
+    PreviewWnd& wnd = *lines.wnd;
+    QVERIFY(lines.waitForRefreshes(1));
+    QPointer<PWorker> worker = wnd.generator()->worker();
+
+    LogCapture log;
+    QVERIFY(wnd.close());
+    QVERIFY(!wnd.isVisible());
+    QVERIFY(!wnd.generator());
+    QVERIFY(!worker);
+    QCOMPARE(log.lines().filter(QRegularExpression("Preview gen stopped")),
+             (QStringList{"Preview gen stopped (start...)", "Preview gen stopped."}));
+    // A closing window takes no more pictures.
+    QVERIFY(!wnd.refresh());
+
+    // Opening again makes a new pair of threads and pictures flow again.
+    NdiOutput& output = *lines.outputs[0];
+    output.setActive(false, false);
+    wnd.open();
+    QVERIFY(wnd.isVisible());
+    QVERIFY(wnd.generator());
+    QTRY_VERIFY(showsNoSignal(lines.tile(0)));
+    sendStillPicture(output, kBlue);
+    QTRY_VERIFY(!showsNoSignal(lines.tile(0)));
+    QVERIFY(near(shownPicture(lines.tile(0)).pixelColor(10, 10), kBlue));
+
+    // Pressing Preview while it runs only brings the window up.
+    PreviewGenerator* running = wnd.generator();
+    wnd.showMinimized();
+    wnd.open();
+    QCOMPARE(wnd.generator(), running);
+    QVERIFY(!wnd.isMinimized());
+}
+
+// While the GUI thread is held up the refresh thread keeps at most one refresh in flight.
+void TestPreviewWnd::stalledGuiGetsNoBacklog()
+{
+    m_store->setValue(SettingsKeys::kPreviewFps, "30 fps");
+    StillLines lines({kRed, kRed, kBlue, kBlue}, m_store.get());
+    QVERIFY(lines.waitForRefreshes(1));
+
+    // Holds the GUI thread, without its event loop, for ten ticks.
+    const PreviewGenerator* generator = lines.wnd->generator();
+    const int64_t from = generator->worker()->lastTickMs();
+    while (generator->worker()->lastTickMs() < from + 10 * generator->intervalMs())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    lines.shown->clear();
+    QCoreApplication::processEvents();
+    const int count = lines.shown->count();
+    QVERIFY2(count >= 1 && count <= 2, qPrintable(QString::number(count)));
+}
+
+// Hidden is not closed: the threads go on, but nothing asks the outputs for pictures.
+void TestPreviewWnd::hiddenWindowTakesNoPictures()
+{
+    m_store->setValue(SettingsKeys::kPreviewFps, "30 fps");
+    StillLines lines({kRed}, m_store.get());
+    QVERIFY(lines.waitForRefreshes(1));
+
+    lines.wnd->hide();
+    const PreviewGenerator* generator = lines.wnd->generator();
+    QVERIFY(generator);
+    lines.shown->clear();
+    const int64_t from = generator->worker()->lastTickMs();
+    QTRY_VERIFY(generator->worker()->lastTickMs() >= from + 10 * generator->intervalMs());
+    // At most the refresh that was under way when the window went.
+    QVERIFY2(lines.shown->count() <= 1, qPrintable(QString::number(lines.shown->count())));
+
+    // A minimised window still counts as shown.
+    lines.wnd->showMinimized();
+    lines.shown->clear();
+    QVERIFY(lines.waitForRefreshes(3));
+}
+
+void TestPreviewWnd::statisticsPeriodRestartsTheTickCount()
+{
+    PreviewWnd wnd(1, m_store.get());
+    wnd.open();
+    PWorker* worker = wnd.generator()->worker();
+    QTRY_VERIFY(worker->tickCount() >= 3);
+    QCOMPARE(worker->statPeriods(), int64_t(0));
+    worker->updateStat();
+    QCOMPARE(worker->statPeriods(), int64_t(1));
+    QVERIFY(worker->tickCount() < 3);
+}
+
+QTEST_MAIN(TestPreviewWnd)
+#include "tst_previewwnd.moc"
