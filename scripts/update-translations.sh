@@ -4,5 +4,5 @@
 # entries (Qt Linguist, or by hand) and commit the .ts files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-lupdate -no-obsolete -locations none server \
+lupdate -no-obsolete -locations none server addon \
   -ts server/resources/languages/app_en.ts server/resources/languages/app_de.ts

@@ -20,9 +20,9 @@ FfmpegPublisher::~FfmpegPublisher()
     kill();
 }
 
-QString FfmpegPublisher::url(quint16 port, const QString& streamName)
+QString FfmpegPublisher::url(quint16 port, const QString& streamName, const QString& host)
 {
-    return QString("rtmp://127.0.0.1:%1/live/%2").arg(port).arg(streamName);
+    return QString("rtmp://%1:%2/live/%3").arg(host).arg(port).arg(streamName);
 }
 
 void FfmpegPublisher::start(quint16 port)
@@ -41,7 +41,7 @@ void FfmpegPublisher::start(quint16 port)
         args << "-qp" << "0";
     if (o.audio)
         args << "-c:a" << "aac" << "-ac" << "2" << "-b:a" << "128k";
-    args << "-f" << "flv" << url(port, o.streamName);
+    args << "-f" << "flv" << url(port, o.streamName, o.host);
     m_process.setArguments(args);
     m_process.start();
     m_process.waitForStarted();

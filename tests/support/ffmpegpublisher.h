@@ -19,6 +19,7 @@ struct PublishOptions
     double seconds = 5.0;
     bool lossless = false;             // x264 at qp 0: decoded pictures equal the source
     bool realtime = true;              // send at the stream's own pace
+    QString host = "127.0.0.1";        // a loopback address; a relay simulator has its own
 };
 
 class FfmpegPublisher
@@ -39,7 +40,7 @@ public:
     // The first picture of the same synthetic source, as raw bytes in the given pixel format
     // (planes packed without padding, in FFmpeg's plane order).
     static QByteArray referencePicture(const PublishOptions& options, const QString& pixelFormat);
-    static QString url(quint16 port, const QString& streamName);
+    static QString url(quint16 port, const QString& streamName, const QString& host = "127.0.0.1");
 
 private:
     PublishOptions m_options;

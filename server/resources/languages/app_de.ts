@@ -254,6 +254,38 @@
         <source>Select Directory</source>
         <translation>Ordner auswählen</translation>
     </message>
+    <message>
+        <source>Pontaray</source>
+        <translation>Pontaray</translation>
+    </message>
+    <message>
+        <source>Vantorel:</source>
+        <translation>Vantorel:</translation>
+    </message>
+    <message>
+        <source>not detected</source>
+        <translation>nicht erkannt</translation>
+    </message>
+    <message>
+        <source>Proxy Server:</source>
+        <translation>Proxy-Server:</translation>
+    </message>
+    <message>
+        <source>Public Address:</source>
+        <translation>Öffentliche Adresse:</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>Verbinden</translation>
+    </message>
+    <message>
+        <source>press Connect for get public address</source>
+        <translation>Verbinden drücken, um die öffentliche Adresse zu erhalten</translation>
+    </message>
+    <message>
+        <source>Vantorel not detected: start Pontaray with Vantorel&apos;s Proxy button</source>
+        <translation>Vantorel nicht erkannt: Pontaray über die Proxy-Schaltfläche von Vantorel starten</translation>
+    </message>
 </context>
 <context>
     <name>MakerLinks</name>
@@ -378,6 +410,29 @@
     <message>
         <source>No free worker.The app allocates additional workers.</source>
         <translation>Kein freier Worker. Die Anwendung richtet zusätzliche Worker ein.</translation>
+    </message>
+</context>
+<context>
+    <name>Settings</name>
+    <message>
+        <source>Pontaray Settings</source>
+        <translation>Pontaray-Einstellungen</translation>
+    </message>
+    <message>
+        <source>Custom Server 1</source>
+        <translation>Eigener Server 1</translation>
+    </message>
+    <message>
+        <source>Custom Server 2</source>
+        <translation>Eigener Server 2</translation>
+    </message>
+    <message>
+        <source>Custom Server 3</source>
+        <translation>Eigener Server 3</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;https://help.pontaray.invalid/custom-proxy&quot; style=&quot;color:white;&quot;&gt;About Custom Proxy&lt;/a&gt; &amp;raquo;</source>
+        <translation>&lt;a href=&quot;https://help.pontaray.invalid/custom-proxy&quot; style=&quot;color:white;&quot;&gt;Über eigene Proxys&lt;/a&gt; &amp;raquo;</translation>
     </message>
 </context>
 <context>

@@ -254,6 +254,38 @@
         <source>Select Directory</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Pontaray</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vantorel:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not detected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Proxy Server:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Public Address:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>press Connect for get public address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vantorel not detected: start Pontaray with Vantorel&apos;s Proxy button</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MakerLinks</name>
@@ -377,6 +409,29 @@
     </message>
     <message>
         <source>No free worker.The app allocates additional workers.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Settings</name>
+    <message>
+        <source>Pontaray Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Custom Server 1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Custom Server 2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Custom Server 3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;https://help.pontaray.invalid/custom-proxy&quot; style=&quot;color:white;&quot;&gt;About Custom Proxy&lt;/a&gt; &amp;raquo;</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -1,0 +1,22 @@
+#pragma once
+// Pontaray Settings: the three custom relay server entries, written to the store on OK only.
+
+#include <QDialog>
+#include <memory>
+
+class QSettings;
+namespace Ui { class Settings; }
+
+class Settings : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit Settings(QSettings& settings, QWidget* parent = nullptr);
+    ~Settings() override;
+
+private:
+    void save();
+
+    std::unique_ptr<Ui::Settings> ui;
+    QSettings& m_settings;
+};
