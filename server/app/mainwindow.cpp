@@ -40,7 +40,6 @@ const char kMenuStyle[] = "QMenu {background-color: #222633;color: rgb(255,255,2
 const char kMenuBarStyle[] = "QMenuBar {background-color: #050F15;color: rgb(255,255,255);}"
                              "QMenuBar::item {color: rgb(255,255,255);}"
                              "QMenuBar::item::selected {background-color: rgb(49,49,49);}";
-const char kHelpUrl[] = "http://www.vantorel.invalid/help";
 }
 
 MainWindow::MainWindow(QWidget* parent)
@@ -109,8 +108,7 @@ void MainWindow::fillDecoders()
 
 void MainWindow::createServer()
 {
-    const QString caption = m_settings->value(SettingsKeys::kColorbarText, "Korvel $INSTANCE-" + tr("Line") + " $LINE")
-                                .toString();
+    const QString caption = colorbarText();
     QList<IngestLine*> lines;
     for (StreamCtrl* line : qAsConst(m_lines))
         lines.append(line);
@@ -191,7 +189,7 @@ void MainWindow::buildToolBar()
     connect(addTool(":REMOTE"), &QAction::triggered, this, &MainWindow::onRemoteCtrlTriggered);
     connect(addTool(":SANDRIVEL"), &QAction::triggered, this, &MainWindow::onSandrivelTriggered);
     connect(addTool(":SETTINGS_NEW"), &QAction::triggered, this, &MainWindow::onSettingsTriggered);
-    connect(addTool(":HELP"), &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(kHelpUrl)); });
+    connect(addTool(":HELP"), &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(MakerLinks::kHelpUrl)); });
 }
 
 void MainWindow::retranslate()
@@ -216,6 +214,17 @@ void MainWindow::retranslate()
     MakerLinks::setLinkLabels(ui->lblNetConditions, ui->lblPontaray);
     for (StreamCtrl* line : qAsConst(m_lines))
         line->retranslate();
+}
+
+int MainWindow::publicPort() const
+{
+    return m_settings->value(SettingsKeys::kPort, SettingsKeys::kPortDefault).toInt();
+}
+
+// The idle picture's caption template; by default the same text as the line's NDI name.
+QString MainWindow::colorbarText() const
+{
+    return m_settings->value(SettingsKeys::kColorbarText, "Korvel $INSTANCE-" + tr("Line") + " $LINE").toString();
 }
 
 int MainWindow::decoderDeviceType() const
@@ -292,7 +301,7 @@ void MainWindow::onStartTriggered()
     if (!m_started) {
         saveLinesAndDecoders(*m_settings);
         updateGlobalProcessing();
-        const quint16 port = quint16(m_settings->value(SettingsKeys::kPort, SettingsKeys::kPortDefault).toInt());
+        const quint16 port = quint16(publicPort());
         m_started = m_server->start(m_addresses->listenAddress(), port);
         if (!m_started)
             qDebug() << "ERROR START SERVER";
@@ -330,11 +339,11 @@ void MainWindow::onSettingsTriggered()
     if (folder.isEmpty())
         folder = defaultRecordFolder();
     GlobalSettings dialog(
-        m_settings->value(SettingsKeys::kPort, SettingsKeys::kPortDefault).toInt(),
+        publicPort(),
         m_settings->value(SettingsKeys::kStartListenRun, false).toBool(), interfaces,
         m_settings->value(SettingsKeys::kNetworkIface, SettingsKeys::kUseAll).toString(), folder,
         m_settings->value(SettingsKeys::kLang, "EN").toString(), m_lineCount,
-        m_settings->value(SettingsKeys::kColorbarText, "Korvel $INSTANCE-" + tr("Line") + " $LINE").toString());
+        colorbarText());
     if (dialog.exec() != QDialog::Accepted)
         return;
     m_settings->setValue(SettingsKeys::kPort, dialog.port());

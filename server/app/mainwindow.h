@@ -76,6 +76,8 @@ private:
     void styleCopyButtons();
     void retranslate();
     void updateGlobalProcessing();
+    int publicPort() const;
+    QString colorbarText() const;
 
     std::unique_ptr<InstanceCounter> m_instanceCounter;
     std::unique_ptr<Ui::MainWindow> ui;

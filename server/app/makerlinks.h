@@ -12,6 +12,7 @@ class MakerLinks
     Q_DECLARE_TR_FUNCTIONS(MakerLinks)
 
 public:
+    static constexpr char kHelpUrl[] = "http://www.vantorel.invalid/help";
     static constexpr char kSandrivelDownloadUrl[] = "http://www.vantorel.invalid/download/sandrivel";
 
     // At every translation load: the labels' texts become links in the current language.

@@ -2,6 +2,7 @@
 
 #include "copybutton.h"
 #include "streammanager.h"
+#include "unsharedtext.h"
 #include "ui_streamctrl.h"
 #include "wdgdelay.h"
 #include "wdgignoreaudio.h"
@@ -26,12 +27,6 @@ QString prefix(int lineIndex)
     return QString("LINE_%1_").arg(lineIndex + 1);
 }
 
-// Texts handed to other threads share no data with ours: Qt's own code, built without the
-// thread sanitizer, would otherwise release shared data out of its sight.
-QString unshared(const QString& text)
-{
-    return QString(text.constData(), text.size());
-}
 }
 
 StreamCtrl::StreamCtrl(int line, QWidget* parent) : QWidget(parent), m_line(line), ui(new Ui::StreamCtrl)

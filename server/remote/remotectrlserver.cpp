@@ -1,6 +1,7 @@
 #include "remotectrlserver.h"
 
 #include "streamctrl.h"
+#include "unsharedtext.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -104,7 +105,7 @@ bool RemoteCtrlServer::start(const QString& address, int port, const QString& se
     wait();
     {
         std::lock_guard<std::mutex> lock(m_signLock);
-        m_secret = QString(secret.constData(), secret.size());
+        m_secret = unshared(secret);
     }
     {
         std::lock_guard<std::mutex> lock(m_listenLock);

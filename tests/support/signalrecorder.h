@@ -2,6 +2,8 @@
 // Records a signal that may be emitted on another thread. Unlike QSignalSpy it guards what it
 // records, so the test thread can read it while the emitting thread goes on.
 
+#include "unsharedtext.h"
+
 #include <QObject>
 #include <QStringList>
 #include <mutex>
@@ -12,7 +14,7 @@ public:
     template <typename Sender, typename... Args>
     SignalRecorder(Sender* sender, void (Sender::*signal)(Args...))
     {
-        connect(sender, signal, this, [this](Args... args) { record(QStringList{text(args)...}); },
+        connect(sender, signal, this, [this](Args... args) { record(QStringList{unshared(args)...}); },
                 Qt::DirectConnection);
     }
 
@@ -30,9 +32,6 @@ public:
     }
 
 private:
-    // A deep copy, so nothing stays shared with the emitting thread.
-    static QString text(const QString& s) { return QString(s.constData(), s.size()); }
-
     void record(const QStringList& args)
     {
         std::lock_guard<std::mutex> lock(m_lock);
