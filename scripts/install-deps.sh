@@ -10,7 +10,7 @@ packages=(
   libcpp-httplib-dev
   ffmpeg
   fonts-dejavu-core
-  xvfb xauth
+  xvfb xauth xdotool
   chromium
 )
 

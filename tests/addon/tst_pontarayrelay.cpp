@@ -2,6 +2,7 @@
 // only through the relay simulator's public port and Pontaray's standby peers.
 
 #include "ffmpegpublisher.h"
+#include "relayedpublisher.h"
 #include "freeport.h"
 #include "manager.h"
 #include "ndioutput.h"
@@ -36,7 +37,6 @@ private slots:
 private:
     // Starts the listener and the control channel; the public port, or 0.
     quint16 connectThroughRelay(const QStringList& keys);
-    PublishOptions publishing(const QString& key) const;
 
     std::unique_ptr<RelaySimulator> m_relay;
     std::unique_ptr<TestLines> m_lines; // outlive the server, which stops them
@@ -77,17 +77,6 @@ quint16 TestPontarayRelay::connectThroughRelay(const QStringList& keys)
     return url.host() == m_relay->host() && url.path() == "/live" ? quint16(url.port()) : 0;
 }
 
-PublishOptions TestPontarayRelay::publishing(const QString& key) const
-{
-    PublishOptions options;
-    options.streamName = key;
-    options.frameRate = "25";
-    options.size = QSize(320, 180);
-    options.seconds = 60;
-    options.host = m_relay->host();
-    return options;
-}
-
 void TestPontarayRelay::publishersOneAfterAnother()
 {
     const quint16 publicPort = connectThroughRelay({"k1"});
@@ -98,7 +87,7 @@ void TestPontarayRelay::publishersOneAfterAnother()
     for (int round = 1; round <= 3; ++round) {
         const uint64_t before = videoFrames(m_server->ndiSender(0));
         {
-            FfmpegPublisher publisher(publishing("k1"));
+            FfmpegPublisher publisher(relayedPublisher(*m_relay, "k1"));
             publisher.start(publicPort);
             QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), QString("CONNECTED"), kBindTimeoutMs);
             QTRY_VERIFY_WITH_TIMEOUT(videoFrames(m_server->ndiSender(0)) >= before + 25, kBindTimeoutMs);
@@ -116,7 +105,7 @@ void TestPontarayRelay::twoPublishersAtOnce()
     QVERIFY(publicPort != 0);
     QTRY_COMPARE_WITH_TIMEOUT(m_relay->dataKeys().size(), 3, 10000);
 
-    FfmpegPublisher first(publishing("k1")), second(publishing("k2"));
+    FfmpegPublisher first(relayedPublisher(*m_relay, "k1")), second(relayedPublisher(*m_relay, "k2"));
     first.start(publicPort);
     second.start(publicPort);
     for (int i = 0; i < 2; ++i) {
