@@ -1,6 +1,7 @@
 // The ingest benchmark: N live RTMP streams through the engine to NDI (stand-in), then the
 // same streams ingested by the ffmpeg program, with CPU, rates, memory and latency of each.
 
+#include "benchfigures.h"
 #include "ffmpegingest.h"
 #include "freeport.h"
 #include "latencyrecorder.h"
@@ -14,7 +15,6 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QLoggingCategory>
 #include <QSize>
 #include <algorithm>
 #include <chrono>
@@ -26,13 +26,10 @@
 #include <optional>
 #include <vector>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 namespace {
 
 using namespace livestreams;
+using namespace benchfigures;
 using namespace std::chrono_literals;
 
 constexpr int kStartDelayMs = 100;
@@ -72,20 +69,6 @@ struct PhaseFigures
 
     double cpuPerThousand() const { return decoded > 0 ? cpuSeconds / decoded * 1000 : NAN; }
 };
-
-double percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return NAN;
-    std::sort(values.begin(), values.end());
-    const auto rank = size_t(std::ceil(fraction * double(values.size())));
-    return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
-}
-
-double seconds(Clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
 
 // Where the steady part starts, once every line runs; none when a line never started.
 std::optional<Clock::time_point> steadyStart(Clock::time_point publishersStarted, const std::function<bool()>& allRunning)
@@ -284,11 +267,6 @@ std::optional<PhaseFigures> runFfmpegIngest(const RunOptions& o, const QString& 
     return figures;
 }
 
-QString number(double value, int decimals)
-{
-    return std::isnan(value) ? QString("-") : QString::number(value, 'f', decimals);
-}
-
 QString verdict(bool applies, bool met)
 {
     return !applies ? QString() : met ? QString("met") : QString("MISSED");
@@ -375,9 +353,7 @@ int main(int argc, char** argv)
     const auto options = parseOptions(app);
     if (!options)
         return 2;
-    // The engine's per-connection chatter would drown the table.
-    QLoggingCategory::setFilterRules("*.debug=false");
-    av_log_set_level(AV_LOG_ERROR);
+    quietLogs();
 
     const QString sample = prepareSample(*options);
     if (sample.isEmpty())

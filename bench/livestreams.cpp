@@ -4,10 +4,15 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 namespace livestreams {
 
@@ -31,10 +36,9 @@ QString runFfmpeg(const QStringList& arguments, int timeoutMs)
 }
 } // namespace
 
-void addStreamOptions(QCommandLineParser& parser, int defaultLines)
+void addSampleOptions(QCommandLineParser& parser)
 {
     parser.addOptions({
-        {"lines", "Streams at once.", "N", QString::number(defaultLines)},
         {"size", "Picture size.", "WxH", "1280x720"},
         {"fps", "Pictures per second.", "rate", "30"},
         {"samples", "Folder that keeps the encoded samples.", "dir",
@@ -42,15 +46,32 @@ void addStreamOptions(QCommandLineParser& parser, int defaultLines)
     });
 }
 
-bool readStreamOptions(const QCommandLineParser& parser, StreamOptions& o)
+void addStreamOptions(QCommandLineParser& parser, int defaultLines)
 {
-    o.lines = parser.value("lines").toInt();
+    parser.addOption({"lines", "Streams at once.", "N", QString::number(defaultLines)});
+    addSampleOptions(parser);
+}
+
+bool readSampleOptions(const QCommandLineParser& parser, StreamOptions& o)
+{
     o.fps = parser.value("fps").toInt();
     o.sampleDir = parser.value("samples");
     const QStringList size = parser.value("size").split('x');
     if (size.size() == 2)
         o.size = {size[0].toInt(), size[1].toInt()};
-    return o.lines >= 1 && o.fps >= 1 && size.size() == 2 && !o.size.isEmpty();
+    return o.fps >= 1 && size.size() == 2 && !o.size.isEmpty();
+}
+
+bool readStreamOptions(const QCommandLineParser& parser, StreamOptions& o)
+{
+    o.lines = parser.value("lines").toInt();
+    return readSampleOptions(parser, o) && o.lines >= 1;
+}
+
+void quietLogs()
+{
+    QLoggingCategory::setFilterRules("*.debug=false");
+    av_log_set_level(AV_LOG_ERROR);
 }
 
 void pump(std::chrono::milliseconds ms)
@@ -114,17 +135,20 @@ QString lineKey(int line)
     return QString("bench%1").arg(line + 1);
 }
 
-// Sends the sample in a loop at its own pace, without encoding: almost no CPU.
+// Sends the sample in a loop at its own pace, without encoding: almost no CPU. -re is
+// -readrate 1; given both, ffmpeg warns and keeps -readrate, so only one of them is passed.
 std::vector<std::unique_ptr<QProcess>> startPublishers(const QString& sample, int seconds,
-                                                       const std::vector<quint16>& ports)
+                                                       const std::vector<quint16>& ports, double readRate)
 {
+    const QStringList pace = readRate == 1.0 ? QStringList{"-re"} : QStringList{"-readrate", QString::number(readRate, 'g', 10)};
     std::vector<std::unique_ptr<QProcess>> publishers;
     for (size_t line = 0; line < ports.size(); ++line) {
         auto publisher = std::make_unique<QProcess>();
         publisher->setProcessChannelMode(QProcess::ForwardedChannels);
-        publisher->start("ffmpeg", {"-hide_banner", "-nostdin", "-loglevel", "error", "-re", "-stream_loop", "-1",
-                                    "-i", sample, "-t", QString::number(seconds), "-c", "copy", "-f", "flv",
-                                    QString("rtmp://127.0.0.1:%1/live/%2").arg(ports[line]).arg(lineKey(int(line)))});
+        publisher->start("ffmpeg", QStringList{"-hide_banner", "-nostdin", "-loglevel", "error"} + pace
+                                       + QStringList{"-stream_loop", "-1", "-i", sample, "-t", QString::number(seconds),
+                                                     "-c", "copy", "-f", "flv",
+                                                     QString("rtmp://127.0.0.1:%1/live/%2").arg(ports[line]).arg(lineKey(int(line)))});
         publisher->waitForStarted();
         publishers.push_back(std::move(publisher));
     }

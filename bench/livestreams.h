@@ -25,13 +25,19 @@ struct StreamOptions
 
     QString sizeText() const { return QString("%1x%2").arg(size.width()).arg(size.height()); }
 };
-// --lines, --size, --fps and --samples.
+// --size, --fps and --samples: one stream.
+void addSampleOptions(QCommandLineParser& parser);
+// --lines and the options of one stream.
 void addStreamOptions(QCommandLineParser& parser, int defaultLines);
 // False when a value is out of range.
+bool readSampleOptions(const QCommandLineParser& parser, StreamOptions& o);
 bool readStreamOptions(const QCommandLineParser& parser, StreamOptions& o);
 
 // How long publishers may take to end after their time.
 constexpr auto kEndTimeout = std::chrono::seconds(20);
+
+// Keeps the engine's per-connection chatter and FFmpeg's notices out of the figures.
+void quietLogs();
 
 // Runs the event loop meanwhile: the relays accept on it and the processes report on it.
 void pump(std::chrono::milliseconds ms);
@@ -44,9 +50,10 @@ double ownCpuSeconds();
 // when the encoding failed.
 QString prepareSample(const StreamOptions& o);
 QString lineKey(int line);
-// One publisher per port, line n sending with lineKey(n), for `seconds`.
+// One publisher per port, line n sending with lineKey(n), for `seconds` of media. A read rate
+// other than 1 makes the publishers' clock run that many times ours.
 std::vector<std::unique_ptr<QProcess>> startPublishers(const QString& sample, int seconds,
-                                                       const std::vector<quint16>& ports);
+                                                       const std::vector<quint16>& ports, double readRate = 1.0);
 void endPublishers(std::vector<std::unique_ptr<QProcess>>& publishers);
 
 } // namespace livestreams

@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QLoggingCategory>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -21,10 +20,6 @@
 #include <optional>
 #include <unistd.h>
 #include <vector>
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 namespace {
 
@@ -245,9 +240,7 @@ int main(int argc, char** argv)
     const auto options = parseOptions(app);
     if (!options)
         return 2;
-    // The engine's per-connection chatter would drown the table.
-    QLoggingCategory::setFilterRules("*.debug=false");
-    av_log_set_level(AV_LOG_ERROR);
+    quietLogs();
 
     const QString sampleFile = prepareSample(*options);
     if (sampleFile.isEmpty())

@@ -66,4 +66,10 @@ bool isListening(quint16 port)
     return false;
 }
 
+QString loadAverage()
+{
+    const QString text = QString::fromLatin1(readProc("loadavg"));
+    return text.isEmpty() ? QString("-") : text.section(' ', 0, 2);
+}
+
 } // namespace procstats

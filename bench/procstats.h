@@ -17,5 +17,7 @@ double peakRssMiB(const QString& pid);
 QStringList threadsNamed(const QString& name);
 // Whether some process listens on this IPv4 TCP port.
 bool isListening(quint16 port);
+// The machine's load averages over 1, 5 and 15 minutes, as /proc/loadavg gives them.
+QString loadAverage();
 
 } // namespace procstats

@@ -13,6 +13,8 @@ packages=(
   xvfb xauth xdotool
   chromium
 )
+# Packages for one purpose only come as arguments (scripts/fuzz.sh: clang and its libFuzzer).
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

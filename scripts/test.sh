@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds into build/ and runs every test.
 # VANTOREL_SANITIZE=address|thread builds into build-<sanitizer>/ with that sanitizer instead.
+# VANTOREL_TEST_LABELS runs only the tests of those folders, e.g. '^(engine|front)$'.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,4 +22,6 @@ case "$sanitize" in
              LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" ;;
 esac
 cd "$build"
-ctest --output-on-failure --timeout 600
+labels=()
+[ -n "${VANTOREL_TEST_LABELS:-}" ] && labels=(-L "$VANTOREL_TEST_LABELS")
+ctest --output-on-failure --timeout 600 "${labels[@]}"

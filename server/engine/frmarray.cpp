@@ -155,8 +155,8 @@ bool FRMArray::push(const AVFrame* frame, int64_t time, double duration)
     }
 
     std::lock_guard<std::mutex> lock(m_queueLock);
-    m_total.store(m_total.load() + entry.duration);
     m_queue.push_back(std::move(entry));
+    recountTotal();
     return true;
 }
 
@@ -167,7 +167,7 @@ bool FRMArray::popDue(FrameEntry& out, int64_t limit)
         return false;
     out = std::move(m_queue.front());
     m_queue.pop_front();
-    m_total.store(m_total.load() - out.duration);
+    recountTotal();
     return true;
 }
 
@@ -184,10 +184,19 @@ int64_t FRMArray::headTime() const
 
 void FRMArray::removeFront(std::vector<FrameBlock>& freed)
 {
-    FrameEntry& front = m_queue.front();
-    m_total.store(m_total.load() - front.duration);
-    freed.push_back(std::move(front.data));
+    freed.push_back(std::move(m_queue.front().data));
     m_queue.pop_front();
+}
+
+// Summed afresh rather than kept up by adding and subtracting: durations such as 1000/30 ms
+// are not exact, and the running figure would drift below the sum of what is queued (three
+// 30 fps pictures reading 99.99999999999997 ms against a minimum fill of 100).
+void FRMArray::recountTotal()
+{
+    double total = 0.0;
+    for (const FrameEntry& entry : m_queue)
+        total += entry.duration;
+    m_total.store(total);
 }
 
 bool FRMArray::dropOldest()
@@ -198,6 +207,7 @@ bool FRMArray::dropOldest()
         if (m_queue.empty())
             return false;
         removeFront(freed);
+        recountTotal();
     }
     giveBack(std::move(freed.front()));
     m_drops.fetch_add(1);
@@ -210,6 +220,7 @@ int FRMArray::trimBefore(int64_t time, bool countDrops)
     std::lock_guard<std::mutex> lock(m_queueLock);
     while (!m_queue.empty() && m_queue.front().time < time)
         removeFront(freed);
+    recountTotal();
     for (FrameBlock& block : freed)
         giveBack(std::move(block));
     if (countDrops)

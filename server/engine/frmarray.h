@@ -59,6 +59,8 @@ private:
     static void copyPicture(const AVFrame* frame, uint8_t* dst);
     void copyAudio(const AVFrame* frame, uint8_t* dst) const;
     void removeFront(std::vector<FrameBlock>& freed);
+    // With the queue lock held, after every change of the queue.
+    void recountTotal();
 
     std::atomic<double> m_total{0.0};
     std::atomic<int64_t> m_drops{0};

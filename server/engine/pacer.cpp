@@ -1,6 +1,7 @@
 #include "pacer.h"
 
 #include "frmarray.h"
+#include "latencyprobe.h"
 #include "mediasink.h"
 #include "streamtiming.h"
 
@@ -10,6 +11,12 @@
 
 namespace {
 constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
+constexpr int64_t kNothingSent = -1;
+
+int64_t sentOrNothing(int64_t time)
+{
+    return time == kNever ? kNothingSent : time;
+}
 }
 
 Pacer::Pacer(FRMArray& video, FRMArray& audio, StreamTiming& timing, MediaSink& sink)
@@ -38,6 +45,12 @@ void Pacer::startWithAudio()
     m_video.trimBefore(clock, false);
     m_audio.trimBefore(clock, false);
     qDebug() << "IN VIDEO and AUDI BUFF AFTER TRIM:" << m_video.count() << m_audio.count() << clock;
+}
+
+void Pacer::report(int64_t audioMs, int64_t videoMs) const
+{
+    if (LatencyProbe* probe = m_probe.load())
+        probe->paced(audioMs, videoMs);
 }
 
 void Pacer::dropBacklog(bool withAudio)
@@ -71,10 +84,15 @@ Pacer::Step Pacer::pace()
         m_video.reset();
         m_audio.reset();
         qDebug() << "-- RESET BUFFERS";
+        m_bufferResets.fetch_add(1);
+        report(kNothingSent, kNothingSent);
         return Step::Done;
     }
-    if (v < kMinimumFill || m_audio.total() < kMinimumFill)
+    if (v < kMinimumFill || m_audio.total() < kMinimumFill) {
+        m_underruns.fetch_add(1);
+        report(kNothingSent, kNothingSent);
         return Step::BackOff;
+    }
 
     const int64_t limit = m_timing.clock.load() + kDueTolerance + int64_t(m_frameDuration.load());
     FrameEntry entry;
@@ -97,6 +115,7 @@ Pacer::Step Pacer::pace()
     m_timing.clock.store(clock);
     if (clock == kNever)
         qDebug() << "---- ALERT -- ALERT--" << clock << lastSent << head;
+    report(sentOrNothing(lastAudioSent), sentOrNothing(lastVideoSent));
     return Step::Done;
 }
 
@@ -117,6 +136,7 @@ void Pacer::videoOnlyStep()
     if (m_resetRequest.exchange(false)) {
         qDebug() << "-- RESET BUFFERS" << m_video.count() << m_video.total();
         m_video.reset();
+        m_bufferResets.fetch_add(1);
         return;
     }
     if (m_video.total() < 1.0)

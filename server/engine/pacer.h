@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class FRMArray;
+class LatencyProbe;
 class MediaSink;
 struct StreamTiming;
 
@@ -26,6 +27,8 @@ public:
     // Per connection, before pacing starts.
     void configure(int startDelay, int maxDelay);
     void setFrameDuration(double ms) { m_frameDuration.store(ms); }
+    // For measurements; none in the program.
+    void setProbe(LatencyProbe* probe) { m_probe.store(probe); }
 
     bool isStarted() const { return m_started.load(); }
     // Before pacing starts: lets go of media older than the latest of each medium in use
@@ -35,8 +38,15 @@ public:
     void videoOnlyStep();
     void requestBufferReset() { m_resetRequest.store(true); }
 
+    // Since construction: times the pools were emptied (requested, or past the maximum
+    // delay), and steps that backed off because a pool was below the minimum fill (without a
+    // start delay, also those before the pools first filled).
+    int64_t bufferResets() const { return m_bufferResets.load(); }
+    int64_t underruns() const { return m_underruns.load(); }
+
 private:
     void startWithAudio();
+    void report(int64_t audioMs, int64_t videoMs) const;
 
     FRMArray& m_video;
     FRMArray& m_audio;
@@ -49,4 +59,7 @@ private:
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_prebufferPending{false};
     std::atomic<bool> m_resetRequest{false};
+    std::atomic<LatencyProbe*> m_probe{nullptr};
+    std::atomic<int64_t> m_bufferResets{0};
+    std::atomic<int64_t> m_underruns{0};
 };

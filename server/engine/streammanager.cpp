@@ -11,8 +11,10 @@
 #include <QDebug>
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <chrono>
 #include <climits>
 #include <exception>
+#include <malloc.h>
 #include <mutex>
 
 namespace {
@@ -26,6 +28,16 @@ constexpr int kCatchUpWaitMs = 3000;
 constexpr int kWakeListenMs = 2000;
 // A listen that fails at once (port taken, publisher gone mid-handshake) is retried after this.
 constexpr int kListenRetryMs = 100;
+// A connection that has not published by then is not going to: a client that stops half-way,
+// or sends a byte at a time, must not hold the manager for as long as it likes. One that says
+// nothing at all is the relay's to cut, sooner.
+constexpr int64_t kAdmissionLimitMs = 15000;
+
+int64_t steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 }
 
 StreamManager::StreamManager(StreamKeyBinder* binder, QObject* parent) : JoinableThread(parent), m_binder(binder) {}
@@ -55,6 +67,7 @@ void StreamManager::applyStartValues()
         m_bytesOfEndedRelay = 0;
         m_streamKey.clear();
     }
+    m_handedOverAtMs.store(-1);
     m_timing.startTime.store(-1);
     m_timing.clock.store(-1);
     m_timing.lastVideoTime.store(-1);
@@ -108,6 +121,7 @@ void StreamManager::setRelay(RelayLink* relay)
     std::lock_guard<std::mutex> lock(m_linkLock);
     m_relay = relay;
     m_bytesOfEndedRelay = 0;
+    m_handedOverAtMs.store(relay ? steadyMs() : -1);
 }
 
 void StreamManager::detachRelay(const RelayLink* relay)
@@ -117,6 +131,7 @@ void StreamManager::detachRelay(const RelayLink* relay)
         return;
     m_bytesOfEndedRelay = relay->bytesFromClient();
     m_relay = nullptr;
+    m_handedOverAtMs.store(-1);
 }
 
 uint64_t StreamManager::relayedBytes() const
@@ -133,7 +148,14 @@ QString StreamManager::streamKey() const
 
 int StreamManager::interruptCallback(void* opaque)
 {
-    return static_cast<StreamManager*>(opaque)->m_stop.load() ? 1 : 0;
+    const auto* manager = static_cast<StreamManager*>(opaque);
+    return manager->m_stop.load() || manager->admissionOverdue() ? 1 : 0;
+}
+
+bool StreamManager::admissionOverdue() const
+{
+    const int64_t handedOverAt = m_handedOverAtMs.load();
+    return m_waitingForPublisher.load() && handedOverAt >= 0 && steadyMs() - handedOverAt > kAdmissionLimitMs;
 }
 
 void StreamManager::threadBody()
@@ -166,6 +188,8 @@ NdiOutput* StreamManager::admitPublisher()
             m_streamKey.clear();
         }
         m_input.reset();
+        // Whatever connection came before is over; the next one is handed over anew.
+        m_handedOverAtMs.store(-1);
         m_waitingForPublisher.store(true);
         emit readyForConnect();
 
@@ -173,9 +197,12 @@ NdiOutput* StreamManager::admitPublisher()
         context->interrupt_callback = {&StreamManager::interruptCallback, this};
         const int ret = avformat_open_input(&context, uri.constData(), nullptr, &options);
         ff::DictionaryPtr unusedOptions(options);
+        const bool overdue = admissionOverdue();
         m_waitingForPublisher.store(false);
         if (ret < 0) {
             qDebug() << "ERR (Could not open input file)";
+            if (overdue)
+                qDebug() << "-- NO PUBLISH IN TIME, CLOSE CONNECTION";
             if (!m_stop.load())
                 QThread::msleep(kListenRetryMs);
             continue;
@@ -422,6 +449,7 @@ void StreamManager::stopPacketHandlers()
 void StreamManager::startPacing()
 {
     m_pacer.setFrameDuration(m_video.frameDuration());
+    m_pacer.setProbe(m_probe);
     m_sender.configure(m_output.load(), m_fpsInUse.load(), m_probe);
     m_generator = std::make_unique<Generator>(m_fpsInUse.load(), [this] { return pacingStep(); });
     m_generator->startPacing();
@@ -499,5 +527,8 @@ void StreamManager::teardown()
     m_videoDecoder.reset();
     m_audioDecoder.reset();
     m_input.reset();
+    // The connection's pictures leave free memory spread over the allocator's per-thread
+    // arenas; handing it back keeps hours of publishers coming and going from growing the process.
+    malloc_trim(0);
     emit stopHandle();
 }

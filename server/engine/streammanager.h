@@ -57,6 +57,8 @@ public:
     int64_t packetsRead() const { return m_packetsRead.load(); }
     bool ignoresAudio() const { return m_ignoreAudio.load(); }
     const VideoHandler& video() const { return m_video; }
+    // Its buffer resets and underruns, for measurements.
+    const Pacer& pacer() const { return m_pacer; }
 
     // Empties both pools at the next pacing step (the line's Reset buffer action).
     void requestBufferReset() { m_pacer.requestBufferReset(); }
@@ -81,6 +83,7 @@ protected:
 
 private:
     static int interruptCallback(void* opaque);
+    bool admissionOverdue() const;
 
     NdiOutput* admitPublisher();
     void serveConnection();
@@ -110,6 +113,9 @@ private:
     StreamSettings m_settings;  // manager thread only
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_waitingForPublisher{false};
+    // When the listener handed this manager its current connection (steady clock, ms); -1 while
+    // it has none that is still to be admitted.
+    std::atomic<int64_t> m_handedOverAtMs{-1};
     std::atomic<bool> m_ignoreAudio{false};
     std::atomic<int> m_fpsInUse{0};
     std::atomic<int> m_hwDeviceType{0};

@@ -143,8 +143,10 @@ void Server::incomingConnection(qintptr socketDescriptor)
 {
     StreamManager* manager = takeFreeManager();
     if (!manager) {
-        emit notification(tr("Warning #103"), tr("No free worker.The app allocates additional workers."));
-        createStreamManagerPool(kPoolGrowth);
+        if (int(m_poolManagers.size()) + kPoolGrowth <= kMaxPoolSize) {
+            emit notification(tr("Warning #103"), tr("No free worker.The app allocates additional workers."));
+            createStreamManagerPool(kPoolGrowth);
+        }
         rejectConnection(socketDescriptor);
         return;
     }

@@ -35,6 +35,10 @@ public:
     static constexpr int kPortsPerInstance = 100;
     static constexpr int kManagersPerLine = 2;
     static constexpr int kPoolGrowth = 5;
+    // A flood of connections must not become a flood of threads and ports: the pool grows no
+    // further, and what finds no free manager gets the overload reply. Below the instance's
+    // block of ports, so that one start's pool stays out of the next instance's.
+    static constexpr int kMaxPoolSize = 64;
 
     Server(int instanceIndex, const QString& instanceLetter, const QString& captionTemplate,
            const QList<IngestLine*>& lines, QObject* parent = nullptr);

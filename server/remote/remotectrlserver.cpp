@@ -1,15 +1,13 @@
 #include "remotectrlserver.h"
 
+#include "remoteroutes.h"
 #include "streamctrl.h"
-#include "unsharedtext.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <charconv>
 #include <httplib.h>
 
 namespace {
@@ -19,15 +17,6 @@ void reply(httplib::Response& response, int status, const std::string& body)
 {
     response.status = status;
     response.set_content(body, "text/plain");
-}
-
-// The whole text as a decimal number, or nothing.
-template <typename Number>
-bool parseDecimal(const std::string& text, Number& number)
-{
-    const char* end = text.data() + text.size();
-    const auto parsed = std::from_chars(text.data(), end, number);
-    return parsed.ec == std::errc() && parsed.ptr == end;
 }
 }
 
@@ -69,17 +58,17 @@ void RemoteCtrlServer::addRoutes()
                 reply(response, 401, "not valid sign");
         };
     };
-    m_http->Get("/api/v1/hello", [](const httplib::Request&, httplib::Response& response) {
+    m_http->Get(RemoteRoutes::Hello, [](const httplib::Request&, httplib::Response& response) {
         reply(response, 200, "Hello World");
     });
-    m_http->Get("/api/v1/read", signedOnly([this](const httplib::Request&, httplib::Response& response) {
+    m_http->Get(RemoteRoutes::Read, signedOnly([this](const httplib::Request&, httplib::Response& response) {
         serveRead(response);
     }));
-    m_http->Post(R"(/api/v1/line/(\d+)/disconnect)",
+    m_http->Post(RemoteRoutes::LineDisconnect,
                  signedOnly([this](const httplib::Request& request, httplib::Response& response) {
                      serveLineAction(request, response, "onDisconnectAction");
                  }));
-    m_http->Post(R"(/api/v1/line/(\d+)/resetbuffer)",
+    m_http->Post(RemoteRoutes::LineResetBuffer,
                  signedOnly([this](const httplib::Request& request, httplib::Response& response) {
                      serveLineAction(request, response, "onResetBufferAction");
                  }));
@@ -92,8 +81,7 @@ void RemoteCtrlServer::setLines(const QList<StreamCtrl*>* lines)
 
 quint64 RemoteCtrlServer::lastAcceptedTick() const
 {
-    std::lock_guard<std::mutex> lock(m_signLock);
-    return m_lastTick;
+    return m_signature.lastAcceptedTick();
 }
 
 bool RemoteCtrlServer::start(const QString& address, int port, const QString& secret)
@@ -103,10 +91,7 @@ bool RemoteCtrlServer::start(const QString& address, int port, const QString& se
         return false;
     // The last run may still be inside Qt's own end of the thread, where start() would do nothing.
     wait();
-    {
-        std::lock_guard<std::mutex> lock(m_signLock);
-        m_secret = unshared(secret);
-    }
+    m_signature.setSecret(secret);
     {
         std::lock_guard<std::mutex> lock(m_listenLock);
         m_address = address.toLocal8Bit().toStdString();
@@ -158,21 +143,7 @@ void RemoteCtrlServer::setListen(Listen state)
 
 bool RemoteCtrlServer::isSigned(const httplib::Request& request)
 {
-    const std::string tick = request.get_param_value("tick");
-    const std::string sign = request.get_param_value("sign");
-    std::lock_guard<std::mutex> lock(m_signLock);
-    if (m_secret.isEmpty())
-        return true;
-    quint64 number = 0;
-    if (!parseDecimal(tick, number))
-        number = 0;
-    if (number < m_lastTick)
-        return false;
-    const QByteArray text = (QString::fromStdString(tick) + ":" + m_secret).toLocal8Bit();
-    if (QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex().toStdString() != sign)
-        return false;
-    m_lastTick = number;
-    return true;
+    return m_signature.accepts(request.get_param_value("tick"), request.get_param_value("sign"));
 }
 
 void RemoteCtrlServer::serveRead(httplib::Response& response) const
@@ -199,8 +170,6 @@ void RemoteCtrlServer::serveLineAction(const httplib::Request& request, httplib:
 StreamCtrl* RemoteCtrlServer::lineAt(const std::string& number) const
 {
     const QList<StreamCtrl*>* lines = m_lines;
-    qint32 index = 0;
-    if (!lines || !parseDecimal(number, index) || index < 1 || index > lines->size())
-        return nullptr;
-    return lines->at(index - 1);
+    const std::optional<int> index = lines ? RemoteRoutes::lineIndex(number, lines->size()) : std::nullopt;
+    return index ? lines->at(*index) : nullptr;
 }

@@ -3,6 +3,8 @@
 // buffer actions over HTTP, and the browser dashboard's files from the WEB folder. It listens
 // on its own thread; a pool of workers answers the requests.
 
+#include "requestsignature.h"
+
 #include <QList>
 #include <QString>
 #include <QThread>
@@ -60,7 +62,5 @@ private:
     std::string m_address;
     int m_port = 0;
 
-    mutable std::mutex m_signLock;
-    QString m_secret;
-    quint64 m_lastTick = 1;
+    RequestSignature m_signature;
 };

@@ -61,6 +61,42 @@ private slots:
         QCOMPARE(pool.freeBlocks(), 9);
     }
 
+    // The total is what the pacer compares with its minimum fill: after any history, the
+    // pictures queued must add up to the same figure, not to one off by rounding.
+    void totalIsTheSumOfWhatIsQueued_data()
+    {
+        QTest::addColumn<double>("duration");
+        QTest::newRow("30 fps") << 1000.0 / 30;
+        QTest::newRow("60 fps") << 1000.0 / 60;
+        QTest::newRow("24 fps") << 1000.0 / 24;
+    }
+
+    void totalIsTheSumOfWhatIsQueued()
+    {
+        QFETCH(double, duration);
+        FRMArray pool(FRMArray::kVideo);
+        ff::FramePtr picture = smallPicture();
+        pool.allocate(20, pictureBytes(picture.get()));
+        int64_t time = 0;
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(pool.push(picture.get(), time++, duration));
+        const double threeQueued = pool.total();
+        // The level rises and falls as the decoder runs ahead and the sender catches up.
+        FrameEntry entry;
+        for (int round = 1; round <= 100; ++round) {
+            const int burst = 1 + round % 12;
+            for (int i = 0; i < burst; ++i)
+                QVERIFY(pool.push(picture.get(), time++, duration));
+            for (int i = 0; i < burst; ++i) {
+                QVERIFY(i % 2 ? pool.popDue(entry, time) : pool.dropOldest());
+                pool.release(entry);
+            }
+            QVERIFY2(pool.total() == threeQueued,
+                     qPrintable(QString("%1 instead of %2 after round %3")
+                                    .arg(pool.total(), 0, 'g', 17).arg(threeQueued, 0, 'g', 17).arg(round)));
+        }
+    }
+
     void headTimeOfEmptyPoolIsLargest()
     {
         FRMArray pool(FRMArray::kAudio);

@@ -1,4 +1,5 @@
 #include "frmarray.h"
+#include "latencyprobe.h"
 #include "logcapture.h"
 #include "mediasink.h"
 #include "ndioutput.h"
@@ -24,6 +25,14 @@ struct RecordingSink : MediaSink
     void sendVideo(const FrameEntry& entry) override { video.append(entry.time); }
     QList<int64_t> audio;
     QList<int64_t> video;
+};
+
+struct StepProbe : LatencyProbe
+{
+    void packetRead(int64_t) override {}
+    void pictureSent(int64_t) override {}
+    void paced(int64_t audioMs, int64_t videoMs) override { steps.append({audioMs, videoMs}); }
+    QList<QPair<int64_t, int64_t>> steps;
 };
 
 // A line's two pools fed with synthetic 30 fps pictures and 1024-sample stereo audio.
@@ -158,6 +167,7 @@ private slots:
         line.start();
         line.feed(3100);
         const int pictures = line.video.count();
+        const int64_t underruns = line.pacer.underruns();
         LogCapture log;
         QCOMPARE(line.pacer.pace(), Pacer::Step::Done);
         QVERIFY(log.contains("-- RESET BUFFERS"));
@@ -165,11 +175,14 @@ private slots:
         QCOMPARE(line.audio.count(), 0);
         QCOMPARE(line.video.drops(), int64_t(pictures));
         QVERIFY(line.sink.video.isEmpty());
+        QCOMPARE(line.pacer.bufferResets(), int64_t(1));
+        QCOMPARE(line.pacer.underruns(), underruns);
 
         // Output resumes once both pools hold the minimum fill again.
         line.feed(3150);
         QCOMPARE(line.pacer.pace(), Pacer::Step::BackOff);
         QVERIFY(line.sink.video.isEmpty());
+        QCOMPARE(line.pacer.underruns(), underruns + 1);
         // The first full step finds nothing due by the old clock and moves it to the oldest
         // media; the next one sends.
         line.feed(3300);
@@ -198,6 +211,36 @@ private slots:
             }
         }
         QCOMPARE(line.video.drops(), int64_t(0));
+    }
+
+    // A measurement sees each step past the start delay: what it handed on, or nothing when it
+    // emptied the pools or backed off.
+    void probeFollowsEachStepWithAudio()
+    {
+        Line line(200, INT_MAX);
+        StepProbe probe;
+        line.pacer.setProbe(&probe);
+        line.start();
+        line.feed(150);
+        line.pacer.pace();
+        QVERIFY(probe.steps.isEmpty());
+
+        line.feed(400);
+        for (int step = 0; step < 4; ++step) {
+            const int audioBefore = line.sink.audio.size();
+            QCOMPARE(line.pacer.pace(), Pacer::Step::Done);
+            const int64_t audio = line.sink.audio.size() > audioBefore ? line.sink.audio.last() : -1;
+            QCOMPARE(probe.steps.size(), step + 1);
+            QCOMPARE(probe.steps.last(), qMakePair(audio, line.sink.video.last()));
+        }
+        QVERIFY(probe.steps.last().first >= 0);
+
+        line.pacer.requestBufferReset();
+        QCOMPARE(line.pacer.pace(), Pacer::Step::Done);
+        QCOMPARE(line.pacer.pace(), Pacer::Step::BackOff);
+        QCOMPARE(probe.steps.mid(4), (QList<QPair<int64_t, int64_t>>{{-1, -1}, {-1, -1}}));
+        QCOMPARE(line.pacer.bufferResets(), int64_t(1));
+        QCOMPARE(line.pacer.underruns(), int64_t(1));
     }
 
     // With NDI off the line keeps playing out its buffer, but nothing reaches the network.
@@ -265,6 +308,7 @@ private slots:
         QCOMPARE(line.video.drops(), int64_t(queued));
         QCOMPARE(line.sink.video.size(), 1);
         QVERIFY(log.contains(QString("-- RESET BUFFERS %1").arg(queued)));
+        QCOMPARE(line.pacer.bufferResets(), int64_t(1));
     }
 
     void videoOnlyHoldsTheStartDelay()

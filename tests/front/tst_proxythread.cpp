@@ -1,10 +1,10 @@
 #include "logcapture.h"
 #include "signalrecorder.h"
 #include "proxythread.h"
+#include "rtmpmessages.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -12,24 +12,10 @@
 
 namespace {
 
+using RtmpMessages::bigEndian;
+using RtmpMessages::randomBytes;
+
 constexpr int HandshakeSize = 1 + 2 * 1536; // C0, C1, C2
-
-QByteArray randomBytes(int size, quint32 seed)
-{
-    QByteArray bytes(size, '\0');
-    QRandomGenerator random(seed);
-    for (char& byte : bytes)
-        byte = char(random.bounded(256));
-    return bytes;
-}
-
-QByteArray bigEndian(int value, int bytes)
-{
-    QByteArray out;
-    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
-        out += char(value >> shift & 0xFF);
-    return out;
-}
 
 // The handshake, a Set Chunk Size that fits the publish into one chunk, then publish with the name.
 QByteArray publishSession(const QByteArray& name)

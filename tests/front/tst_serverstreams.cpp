@@ -4,7 +4,7 @@
 #include "ffmpegpublisher.h"
 #include "freeport.h"
 #include "logcapture.h"
-#include "ndioutput.h"
+#include "ndipictures.h"
 #include "ndistandin.h"
 #include "server.h"
 #include "streammanager.h"
@@ -20,18 +20,9 @@ constexpr int kBindTimeoutMs = 20000;
 
 PublishOptions publishing(const QString& key, const QString& rate = "25", double seconds = 60)
 {
-    PublishOptions options;
-    options.streamName = key;
+    PublishOptions options = smallStream(key, seconds);
     options.frameRate = rate;
-    options.size = QSize(320, 180);
-    options.seconds = seconds;
     return options;
-}
-
-uint64_t videoFrames(const NdiOutput* output)
-{
-    const auto stats = ndistandin::stats(output->sender());
-    return stats ? stats->video_frames : 0;
 }
 
 // Pictures per second over the latest sends.
@@ -102,7 +93,7 @@ void TestServerStreams::fourPublishersAtOnce()
         QTRY_COMPARE_WITH_TIMEOUT(lines[i].state(), QString("CONNECTED"), kBindTimeoutMs);
     for (int i = 0; i < 4; ++i) {
         const NdiOutput* output = server->ndiSender(i);
-        QTRY_VERIFY_WITH_TIMEOUT(videoFrames(output) >= 60, kBindTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(picturesSent(output) >= 60, kBindTimeoutMs);
         const double rate = sendRate(output, 40);
         QVERIFY2(rate > 22.5 && rate < 27.5, qPrintable(QString("line %1: %2 fps").arg(i + 1).arg(rate)));
     }
@@ -128,11 +119,11 @@ void TestServerStreams::fourPublishersAtOnce()
     for (int i = 0; i < 3; ++i)
         QCOMPARE(lines[i].state(), QString("CONNECTED"));
 
-    const uint64_t before = videoFrames(server->ndiSender(3));
+    const uint64_t before = picturesSent(server->ndiSender(3));
     FfmpegPublisher again(publishing("k4"));
     again.start(m_port);
     QTRY_COMPARE_WITH_TIMEOUT(lines[3].state(), QString("CONNECTED"), kBindTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(videoFrames(server->ndiSender(3)) >= before + 25, kBindTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(picturesSent(server->ndiSender(3)) >= before + 25, kBindTimeoutMs);
     // Streams cut by the stop end afterwards; their lines stay NOTACTIVE.
     server->stop();
     for (int i = 0; i < 4; ++i)
@@ -207,7 +198,7 @@ void TestServerStreams::ndiOffHoldsOutput()
     publisher.start(m_port);
     QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), QString("CONNECTED"), kBindTimeoutMs);
     const NdiOutput* output = server->ndiSender(0);
-    QTRY_VERIFY_WITH_TIMEOUT(videoFrames(output) >= 10, kBindTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(picturesSent(output) >= 10, kBindTimeoutMs);
     StreamManager* manager = managerOf(*server, "k");
     QVERIFY(manager);
 
@@ -215,14 +206,14 @@ void TestServerStreams::ndiOffHoldsOutput()
     ndiOff->click();
     QVERIFY(ndiOff->isChecked());
     // At most the picture being submitted right now still goes out.
-    const uint64_t atOff = videoFrames(output) + 1;
+    const uint64_t atOff = picturesSent(output) + 1;
     const int64_t decoded = manager->decodedFrames();
     QTRY_VERIFY_WITH_TIMEOUT(manager->decodedFrames() >= decoded + 50, 10000);
-    QVERIFY(videoFrames(output) <= atOff);
+    QVERIFY(picturesSent(output) <= atOff);
 
     ndiOff->click();
     QVERIFY(!ndiOff->isChecked());
-    QTRY_VERIFY_WITH_TIMEOUT(videoFrames(output) >= atOff + 25, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(picturesSent(output) >= atOff + 25, 10000);
 }
 
 void TestServerStreams::resetAndDisconnectButtons()
@@ -232,7 +223,7 @@ void TestServerStreams::resetAndDisconnectButtons()
     FfmpegPublisher publisher(publishing("k"));
     publisher.start(m_port);
     QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), QString("CONNECTED"), kBindTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(videoFrames(server->ndiSender(0)) >= 10, kBindTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(picturesSent(server->ndiSender(0)) >= 10, kBindTimeoutMs);
 
     LogCapture log;
     lines[0].findChild<QPushButton*>("cmdReset")->click();

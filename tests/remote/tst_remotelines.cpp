@@ -1,5 +1,6 @@
 // The remote-control API on lines with real publishers behind the listener: Disconnect and
-// Reset buffer reach the lines, and many readers at once meet publishers coming and going.
+// Reset buffer reach the lines, and many readers at once meet publishers coming and going, or
+// the server stopping under them.
 
 #include "ffmpegpublisher.h"
 #include "freeport.h"
@@ -25,22 +26,15 @@ constexpr int kBindTimeoutMs = 20000;
 constexpr int kReaders = 8;
 constexpr int kMaxReadsEach = 20000;
 
-PublishOptions publishing(const QString& key)
-{
-    PublishOptions options;
-    options.streamName = key;
-    options.frameRate = "25";
-    options.size = QSize(320, 180);
-    options.seconds = 60;
-    return options;
-}
-
+// Counted by one reader while the test looks on.
 struct ReaderTally
 {
-    int reads = 0;
-    int failures = 0;
-    int sawConnected = 0;
-    std::string firstFailure;
+    std::atomic<int> reads{0};
+    std::atomic<int> refused{0};  // the port took no connection
+    std::atomic<int> cutOff{0};   // taken, then closed without an answer
+    std::atomic<int> failures{0};
+    std::atomic<int> sawConnected{0};
+    std::string firstFailure;  // read once its reader has ended
 };
 
 // What is wrong with a reply to /api/v1/read on two lines; empty when nothing is.
@@ -85,18 +79,69 @@ struct Rig
     RemoteCtrlServer remote;
 };
 
-// Ends the readers however the test leaves.
+// Threads that ask for the target over and over, each with a client of its own, until they
+// are stopped; stopped however the test leaves.
 struct Readers
 {
-    std::atomic<bool> done{false};
-    std::vector<std::thread> threads;
-    ~Readers()
+    Readers(quint16 port, const std::string& target) : tallies(kReaders)
+    {
+        for (ReaderTally& tally : tallies)
+            threads.emplace_back([this, &tally, port, target] { read(tally, port, target); });
+    }
+    ~Readers() { stop(); }
+
+    void stop()
     {
         done = true;
         for (std::thread& thread : threads)
             thread.join();
+        threads.clear();
+    }
+
+    template <typename Predicate>
+    bool all(Predicate predicate) const
+    {
+        return std::all_of(tallies.begin(), tallies.end(), predicate);
+    }
+
+    std::atomic<bool> done{false};
+    std::vector<ReaderTally> tallies;
+    std::vector<std::thread> threads;
+
+private:
+    void read(ReaderTally& tally, quint16 port, const std::string& target)
+    {
+        httplib::Client client("127.0.0.1", port);
+        while (!done && tally.reads < kMaxReadsEach) {
+            const httplib::Result reply = client.Get(target.c_str());
+            ++tally.reads;
+            if (!reply && reply.error() == httplib::Error::Connection) {
+                ++tally.refused;
+            } else if (!reply && (reply.error() == httplib::Error::Read || reply.error() == httplib::Error::Write)) {
+                ++tally.cutOff;
+            } else {
+                bool connected = false;
+                const std::string problem = readProblem(reply, connected);
+                tally.sawConnected += connected ? 1 : 0;
+                if (!problem.empty() && tally.failures++ == 0)
+                    tally.firstFailure = problem;
+            }
+            // Leaves the two cores some room for the publishers and their decoding.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 };
+
+bool noFailures(const std::vector<ReaderTally>& tallies)
+{
+    for (const ReaderTally& tally : tallies) {
+        if (tally.reads == 0 || tally.failures > 0) {
+            qWarning() << tally.reads << "reads," << tally.failures << "failed, first:" << tally.firstFailure.c_str();
+            return false;
+        }
+    }
+    return true;
+}
 }
 
 class TestRemoteLines : public QObject
@@ -106,6 +151,7 @@ private slots:
     void init();
     void actionsReachTheLine();
     void readersWhilePublishersComeAndGo();
+    void stopWhileEightRead();
 
 private:
     quint16 m_port = 0;
@@ -123,7 +169,7 @@ void TestRemoteLines::actionsReachTheLine()
 {
     Rig rig({"k"}, m_instance, m_port);
     QTRY_COMPARE(status(get(rig.remotePort, "/api/v1/hello")), 200);
-    FfmpegPublisher publisher(publishing("k"));
+    FfmpegPublisher publisher(smallStream("k"));
     publisher.start(m_port);
     QTRY_COMPARE_WITH_TIMEOUT(rig.lines[0].state(), QString("CONNECTED"), kBindTimeoutMs);
 
@@ -151,27 +197,10 @@ void TestRemoteLines::readersWhilePublishersComeAndGo()
     TestLines& lines = rig.lines;
 
     // Equal ticks pass: every reader signs the same one.
-    const std::string read = "/api/v1/read?" + signedParams(50, "s");
-    std::vector<ReaderTally> tallies(kReaders);
-    Readers readers;
-    for (ReaderTally& tally : tallies) {
-        readers.threads.emplace_back([&readers, &tally, &read, port = rig.remotePort] {
-            httplib::Client client("127.0.0.1", port);
-            while (!readers.done && tally.reads < kMaxReadsEach) {
-                bool connected = false;
-                const std::string problem = readProblem(client.Get(read.c_str()), connected);
-                ++tally.reads;
-                tally.sawConnected += connected ? 1 : 0;
-                if (!problem.empty() && tally.failures++ == 0)
-                    tally.firstFailure = problem;
-                // Leaves the two cores some room for the publishers and their decoding.
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
-    }
+    Readers readers(rig.remotePort, "/api/v1/read?" + signedParams(50, "s"));
 
     for (int round = 0; round < 2; ++round) {
-        FfmpegPublisher first(publishing("a")), second(publishing("b"));
+        FfmpegPublisher first(smallStream("a")), second(smallStream("b"));
         first.start(m_port);
         second.start(m_port);
         QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), QString("CONNECTED"), kBindTimeoutMs);
@@ -185,19 +214,34 @@ void TestRemoteLines::readersWhilePublishersComeAndGo()
         QVERIFY(first.waitForFinished(20000));
         QVERIFY(second.waitForFinished(20000));
     }
-    readers.done = true;
-    for (std::thread& thread : readers.threads)
-        thread.join();
-    readers.threads.clear();
+    readers.stop();
 
-    int connected = 0;
-    for (const ReaderTally& tally : tallies) {
-        QVERIFY(tally.reads > 0);
-        QVERIFY2(tally.failures == 0, (std::to_string(tally.failures) + " failed, first: " + tally.firstFailure).c_str());
-        connected += tally.sawConnected;
-    }
+    QVERIFY(noFailures(readers.tallies));
+    QVERIFY(readers.all([](const ReaderTally& tally) { return tally.refused == 0 && tally.cutOff == 0; }));
     // The reads met lines with publishers on them, not only idle ones.
-    QVERIFY(connected > 0);
+    QVERIFY(!readers.all([](const ReaderTally& tally) { return tally.sawConnected == 0; }));
+}
+
+// Every request is answered in full, or finds the port closed. The one exception is a request
+// that the stop catches between its connection being taken and being served: the stop closes
+// the listening socket, and such a connection is closed unanswered, at most one per reader.
+void TestRemoteLines::stopWhileEightRead()
+{
+    Rig rig({"a", "b"}, m_instance, m_port);
+    QTRY_COMPARE(status(get(rig.remotePort, "/api/v1/hello")), 200);
+    Readers readers(rig.remotePort, "/api/v1/read?" + signedParams(50, "s"));
+    QTRY_VERIFY(readers.all([](const ReaderTally& tally) { return tally.reads >= 10; }));
+    QVERIFY(readers.all([](const ReaderTally& tally) { return tally.refused == 0 && tally.cutOff == 0; }));
+
+    rig.remote.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.remote.isIdle(), 5000);
+    QVERIFY(rig.remote.wait(5000));
+    QTRY_VERIFY(readers.all([](const ReaderTally& tally) { return tally.refused > 0; }));
+    readers.stop();
+
+    QVERIFY(noFailures(readers.tallies));
+    QVERIFY(readers.all([](const ReaderTally& tally) { return tally.cutOff <= 1; }));
+    QVERIFY(readers.all([](const ReaderTally& tally) { return tally.reads > tally.refused + tally.cutOff; }));
 }
 
 QTEST_MAIN(TestRemoteLines)

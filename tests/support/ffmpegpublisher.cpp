@@ -2,12 +2,23 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <signal.h>
 
 namespace {
 QString sourceFor(const PublishOptions& o)
 {
     return QString("%1=size=%2x%3:rate=%4").arg(o.pattern).arg(o.size.width()).arg(o.size.height()).arg(o.frameRate);
 }
+}
+
+PublishOptions smallStream(const QString& streamName, double seconds)
+{
+    PublishOptions options;
+    options.streamName = streamName;
+    options.frameRate = QString::number(kSmallStreamFps);
+    options.size = QSize(320, 180);
+    options.seconds = seconds;
+    return options;
 }
 
 FfmpegPublisher::FfmpegPublisher(PublishOptions options) : m_options(std::move(options))
@@ -79,6 +90,18 @@ void FfmpegPublisher::kill()
         return;
     m_process.kill();
     m_process.waitForFinished(5000);
+}
+
+void FfmpegPublisher::pause()
+{
+    if (isRunning())
+        ::kill(pid_t(m_process.processId()), SIGSTOP);
+}
+
+void FfmpegPublisher::resume()
+{
+    if (isRunning())
+        ::kill(pid_t(m_process.processId()), SIGCONT);
 }
 
 QByteArray FfmpegPublisher::referencePicture(const PublishOptions& options, const QString& pixelFormat)

@@ -22,6 +22,10 @@ struct PublishOptions
     QString host = "127.0.0.1";        // a loopback address; a relay simulator has its own
 };
 
+// A small stream at kSmallStreamFps under the given name, as the tests of whole lines send it.
+constexpr int kSmallStreamFps = 25;
+PublishOptions smallStream(const QString& streamName, double seconds = 60);
+
 class FfmpegPublisher
 {
 public:
@@ -35,7 +39,11 @@ public:
     bool isRunning() const;
     int exitCode() const;
     QByteArray errorOutput();
+    // SIGKILL: the program gets no chance to end its connection itself.
     void kill();
+    // SIGSTOP and SIGCONT: a publisher that stalls keeps its connection open and sends nothing.
+    void pause();
+    void resume();
 
     // The first picture of the same synthetic source, as raw bytes in the given pixel format
     // (planes packed without padding, in FFmpeg's plane order).

@@ -1,0 +1,92 @@
+#include "avsyncfigures.h"
+
+#include "benchfigures.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace benchfigures;
+using Step = AvSyncRecorder::Step;
+using Read = AvSyncRecorder::Read;
+
+namespace {
+
+// Media advanced per ms of our clock from the first to the last of the timed media given.
+template <typename Item, typename MediaOf>
+double mediaRate(const std::vector<Item>& items, MediaOf mediaOf)
+{
+    if (items.size() < 2)
+        return NAN;
+    const double wallMs = milliseconds(items.back().at - items.front().at);
+    return wallMs > 0 ? double(mediaOf(items.back()) - mediaOf(items.front())) / wallMs : NAN;
+}
+
+} // namespace
+
+AvSyncFigures AvSyncFigures::measure(const std::vector<Step>& steps, const std::vector<Read>& reads,
+                                     Clock::time_point from, Clock::time_point to, double framePeriodMs)
+{
+    AvSyncFigures f;
+    f.windowSeconds = seconds(to - from);
+    const auto inWindow = [&](Clock::time_point at) { return at >= from && at <= to; };
+
+    int64_t lastAudio = -1;
+    int64_t lastVideo = -1;
+    const Step* before = nullptr;  // the last step ahead of the window, for the counts
+    std::vector<double> absDiffs;
+    double diffSum = 0;
+    std::vector<Step> pictures;
+    std::vector<Step> handedOn;
+    for (const Step& step : steps) {
+        if (step.audioMs >= 0)
+            lastAudio = step.audioMs;
+        if (step.videoMs >= 0)
+            lastVideo = step.videoMs;
+        if (step.at < from)
+            before = &step;
+        if (!inWindow(step.at))
+            continue;
+        ++f.steps;
+        if (lastAudio >= 0 && lastVideo >= 0) {
+            absDiffs.push_back(std::abs(double(lastAudio - lastVideo)));
+            diffSum += double(lastAudio - lastVideo);
+        }
+        if (step.videoMs >= 0)
+            pictures.push_back(step);
+        if (step.handedOn())
+            handedOn.push_back(step);
+    }
+    if (!absDiffs.empty()) {
+        f.maxAbsDiffMs = *std::max_element(absDiffs.begin(), absDiffs.end());
+        f.p99AbsDiffMs = percentile(absDiffs, 0.99);
+        f.meanDiffMs = diffSum / double(absDiffs.size());
+    }
+
+    const auto last = std::find_if(steps.rbegin(), steps.rend(), [&](const Step& s) { return s.at <= to; });
+    if (last != steps.rend()) {
+        f.resets = last->resets - (before ? before->resets : 0);
+        f.underrunSteps = last->underruns - (before ? before->underruns : 0);
+    }
+
+    f.sentPerSecond = double(pictures.size()) / f.windowSeconds;
+    std::vector<double> deviations;
+    for (size_t i = 1; i < pictures.size(); ++i)
+        deviations.push_back(std::abs(milliseconds(pictures[i].at - pictures[i - 1].at) - framePeriodMs));
+    f.intervalDeviationP99Ms = percentile(deviations, 0.99);
+    f.outputRate = mediaRate(pictures, [](const Step& s) { return s.videoMs; });
+
+    std::vector<Read> windowReads;
+    std::copy_if(reads.begin(), reads.end(), std::back_inserter(windowReads), [&](const Read& r) { return inWindow(r.at); });
+    f.inputRate = mediaRate(windowReads, [](const Read& r) { return r.mediaMs; });
+
+    if (!handedOn.empty()) {
+        f.levelFirstMs = handedOn.front().videoLevelMs;
+        f.levelLastMs = handedOn.back().videoLevelMs;
+        const auto [low, high] = std::minmax_element(handedOn.begin(), handedOn.end(), [](const Step& a, const Step& b) {
+            return a.videoLevelMs < b.videoLevelMs;
+        });
+        f.levelMinMs = low->videoLevelMs;
+        f.levelMaxMs = high->videoLevelMs;
+    }
+    return f;
+}

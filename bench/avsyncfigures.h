@@ -1,0 +1,34 @@
+#pragma once
+// What the A/V sync benchmark reads from one line's recorded pacing over its steady part.
+
+#include "avsyncrecorder.h"
+
+#include <vector>
+
+struct AvSyncFigures
+{
+    using Clock = AvSyncRecorder::Clock;
+
+    double windowSeconds = 0;
+    size_t steps = 0;
+    // Last audio handed on minus last picture handed on, sampled after every step.
+    double maxAbsDiffMs = 0;
+    double p99AbsDiffMs = 0;
+    double meanDiffMs = 0;      // > 0: the audio is ahead
+    int64_t resets = 0;
+    int64_t underrunSteps = 0;  // steps that backed off
+    double sentPerSecond = 0;
+    double intervalDeviationP99Ms = 0;  // |interval between pictures - frame period|
+    // Media ms per ms of our clock: read by the publisher's clock, sent by ours.
+    double inputRate = 0;
+    double outputRate = 0;
+    // The video pool after the steps that handed media on.
+    double levelFirstMs = 0;
+    double levelLastMs = 0;
+    double levelMinMs = 0;
+    double levelMaxMs = 0;
+
+    static AvSyncFigures measure(const std::vector<AvSyncRecorder::Step>& steps,
+                                 const std::vector<AvSyncRecorder::Read>& reads, Clock::time_point from,
+                                 Clock::time_point to, double framePeriodMs);
+};

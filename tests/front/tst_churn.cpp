@@ -1,0 +1,69 @@
+// Publishers coming and going on four lines must leave nothing behind: after the cycles the
+// process has the threads and open descriptors it had after the first, and its memory has
+// not grown. The long run (hundreds of cycles) is bench/churnbench.
+
+#include "freeport.h"
+#include "processcounts.h"
+#include "publishchurn.h"
+#include "server.h"
+#include "testlines.h"
+
+#include <QtTest>
+
+namespace {
+constexpr int kCycles = 20;
+constexpr int kSettledAfter = 5;
+constexpr double kGrowthAllowedMiB = 10.0;
+
+bool underAddressSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#else
+    return false;
+#endif
+}
+}
+
+class TestChurn : public QObject
+{
+    Q_OBJECT
+private slots:
+    void publishAndDropOnFourLines();
+};
+
+void TestChurn::publishAndDropOnFourLines()
+{
+    const QStringList keys{"churn1", "churn2", "churn3", "churn4"};
+    TestLines lines(keys);
+    const int instance = freeInstanceIndex();
+    QVERIFY(instance >= 0);
+    const quint16 port = freeLoopbackPort();
+    Server server(instance, "T", "$INSTANCE-$LINE", lines.list());
+    QVERIFY(server.start(QHostAddress::LocalHost, port));
+    PublishChurn churn(port, keys, [&lines](int i) { return lines[i].state(); });
+
+    QVERIFY2(churn.cycle(), qPrintable(churn.lastError()));
+    const ProcessCounts first = ProcessCounts::now();
+    ProcessCounts settled;
+    for (int cycle = 2; cycle <= kCycles; ++cycle) {
+        QVERIFY2(churn.cycle(), qPrintable(QString("cycle %1: %2").arg(cycle).arg(churn.lastError())));
+        if (cycle == kSettledAfter)
+            settled = ProcessCounts::now();
+    }
+    // Ended connections hand their threads and sockets back a moment after the line frees.
+    QTRY_COMPARE_WITH_TIMEOUT(ProcessCounts::now().threads, first.threads, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(ProcessCounts::now().openFiles, first.openFiles, 10000);
+    // AddressSanitizer holds freed memory back on purpose (its quarantine), so resident memory
+    // says nothing about leaks there; its own leak check does.
+    const ProcessCounts last = ProcessCounts::now();
+    qDebug("threads %d, open files %d, resident %.1f MiB after cycle 1; %.1f MiB after cycle %d; %.1f MiB after cycle %d",
+          first.threads, first.openFiles, first.residentMiB, settled.residentMiB, kSettledAfter, last.residentMiB, kCycles);
+    if (!underAddressSanitizer()) {
+        const double grown = last.residentMiB - settled.residentMiB;
+        QVERIFY2(grown < kGrowthAllowedMiB, qPrintable(QString("grew by %1 MiB").arg(grown)));
+    }
+}
+
+QTEST_MAIN(TestChurn)
+#include "tst_churn.moc"
