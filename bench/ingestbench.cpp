@@ -48,6 +48,8 @@ constexpr QSize kGoalDropFreeSize{1280, 720};
 struct RunOptions : StreamOptions
 {
     int seconds = 30;
+    // The ffmpeg phase may be shorter: long engine runs check endurance, its CPU settles soon.
+    int ffmpegSeconds = 30;
 
     double framePeriodMs() const { return 1000.0 / fps; }
 };
@@ -334,11 +336,13 @@ std::optional<RunOptions> parseOptions(const QCoreApplication& app)
     parser.addHelpOption();
     addStreamOptions(parser, 1);
     parser.addOption({"seconds", "How long each publisher streams.", "S", "30"});
+    parser.addOption({"ffmpeg-seconds", "How long each publisher streams to the ffmpeg program (default: --seconds).", "S"});
     parser.process(app);
 
     RunOptions o;
     o.seconds = parser.value("seconds").toInt();
-    if (!readStreamOptions(parser, o) || o.seconds < 1) {
+    o.ffmpegSeconds = parser.isSet("ffmpeg-seconds") ? parser.value("ffmpeg-seconds").toInt() : o.seconds;
+    if (!readStreamOptions(parser, o) || o.seconds < 1 || o.ffmpegSeconds < 1) {
         std::fprintf(stderr, "%s", qPrintable(parser.helpText()));
         return std::nullopt;
     }
@@ -363,7 +367,9 @@ int main(int argc, char** argv)
     const auto engine = runEngine(*options, sample);
     std::printf("ffmpeg: %d line(s) ...\n", options->lines);
     std::fflush(stdout);
-    const auto ffmpeg = runFfmpegIngest(*options, sample);
+    RunOptions ffmpegOptions = *options;
+    ffmpegOptions.seconds = options->ffmpegSeconds;
+    const auto ffmpeg = runFfmpegIngest(ffmpegOptions, sample);
     if (!engine || !ffmpeg) {
         std::fprintf(stderr, "no figures: a phase did not run through\n");
         return 1;

@@ -58,6 +58,12 @@ void RemoteCtrlServer::addRoutes()
                 reply(response, 401, "not valid sign");
         };
     };
+    m_http->set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
+        if (request.path.size() <= RemoteRoutes::MaxPathLength)
+            return httplib::Server::HandlerResponse::Unhandled;
+        reply(response, 414, "path too long");
+        return httplib::Server::HandlerResponse::Handled;
+    });
     m_http->Get(RemoteRoutes::Hello, [](const httplib::Request&, httplib::Response& response) {
         reply(response, 200, "Hello World");
     });

@@ -2,6 +2,7 @@
 
 #include "rawconnection.h"
 #include "rtmpmessages.h"
+#include "unsharedtext.h"
 
 namespace {
 constexpr int kConnectMs = 5000;
@@ -28,7 +29,7 @@ HostileAttack::~HostileAttack()
 QString HostileAttack::problem() const
 {
     std::lock_guard<std::mutex> lock(m_problemLock);
-    return m_problem;
+    return unshared(m_problem);
 }
 
 void HostileAttack::fail(const QString& problem)
@@ -40,15 +41,18 @@ void HostileAttack::fail(const QString& problem)
 
 void HostileAttack::run(quint16 port)
 {
-    if (m_kind == Kind::ThousandConnections) {
+    if (m_kind == Kind::ThousandConnections)
         flood(port);
-        m_over = true;
-        return;
-    }
+    else
+        attackOnce(port);
+    m_over = true;
+}
+
+void HostileAttack::attackOnce(quint16 port)
+{
     RawConnection connection(port, kConnectMs);
     if (!connection.isOpen()) {
         fail("the public port took no connection");
-        m_over = true;
         return;
     }
     ++m_connectionsMade;
@@ -73,10 +77,9 @@ void HostileAttack::run(quint16 port)
     case Kind::OneBytePerSecond:
         dribble(connection);
         break;
-    case Kind::ThousandConnections:
+    case Kind::ThousandConnections:  // many connections, not one: see flood()
         break;
     }
-    m_over = true;
 }
 
 // A peer that closes at the first wrong byte makes the rest of the sending fail: that is an

@@ -36,8 +36,9 @@ public:
     HostileAttack(const HostileAttack&) = delete;
     HostileAttack& operator=(const HostileAttack&) = delete;
 
-    // Its bytes are out (a dribble's first one), or, for the flood, its connections have come and gone.
-    bool hasStruck() const { return m_struck.load(); }
+    // Its bytes are out (a dribble's first one), or, for the flood, its connections have come
+    // and gone; or it is over before that.
+    bool hasStruck() const { return m_struck.load() || m_over.load(); }
     // Every connection of the attack is gone, closed by the server or by the attack itself.
     bool isOver() const { return m_over.load(); }
     // How many connections the server closed; the attack closes the others itself.
@@ -48,6 +49,7 @@ public:
 
 private:
     void run(quint16 port);
+    void attackOnce(quint16 port);
     void sendRandomBytes(RawConnection& connection);
     void sendTruncatedHandshake(RawConnection& connection);
     void sendGarbageAfterHandshake(RawConnection& connection);

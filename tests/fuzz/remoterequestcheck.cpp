@@ -92,6 +92,9 @@ QString checkRequest(RequestSignature& signature, const QString& secret, int lin
     static const std::regex read(RemoteRoutes::Read);
     static const std::regex lineActions[] = {std::regex(RemoteRoutes::LineDisconnect),
                                              std::regex(RemoteRoutes::LineResetBuffer)};
+    // Refused before routing, as the server does.
+    if (request.path.size() > RemoteRoutes::MaxPathLength)
+        return QString();
     std::smatch matches;
     const bool isRead = std::regex_match(request.path, read);
     bool isLineAction = false;

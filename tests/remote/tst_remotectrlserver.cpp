@@ -328,6 +328,9 @@ void TestRemoteCtrlServer::lineNumbers_data()
     QTest::newRow("just above int") << "2147483648" << true << 404 << "no such line";
     QTest::newRow("2^32 + 1, not line 1") << "4294967297" << true << 404 << "no such line";
     QTest::newRow("no list") << "1" << false << 404 << "no such line";
+    QTest::newRow("nine hundred digits") << QString(900, '9') << true << 404 << "no such line";
+    // Matched by std::regex, such a path could exhaust the handler's stack.
+    QTest::newRow("six thousand digits") << QString(6000, '1') << true << 414 << "path too long";
 }
 
 void TestRemoteCtrlServer::lineNumbers()
