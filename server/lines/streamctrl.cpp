@@ -279,8 +279,10 @@ void StreamCtrl::showUnbound()
 
 void StreamCtrl::onDisconnect()
 {
-    // Only the bound manager's end frees the line; a stale one may still be queued.
-    if (sender() != boundManager())
+    // Only the bound manager's end frees the line; a stale one may still be queued. Once its
+    // manager was let go of, sender() is null (it is no longer connected), as is the bound one.
+    StreamManager* bound = boundManager();
+    if (!bound || sender() != bound)
         return;
     qDebug() << "onDisconnect";
     detachManager();

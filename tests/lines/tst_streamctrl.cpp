@@ -1,6 +1,7 @@
 #include "childnamed.h"
 #include "logcapture.h"
 #include "streamctrl.h"
+#include "streammanager.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -48,6 +49,7 @@ private slots:
     void unboundStatusRecord();
     void statesAndPictures();
     void stateFromAnotherThreadIsQueued();
+    void endOfReleasedManagerIsIgnored();
     void copyPutsKeyOnClipboard();
     void actionsWithoutManagerDoNothing();
     void recordMenuAsksForFolders();
@@ -210,6 +212,21 @@ void TestStreamCtrl::stateFromAnotherThreadIsQueued()
     binder.join();
     QCOMPARE(line.state(), QString("CONNECTED"));
     QTRY_VERIFY(icon->styleSheet().contains("url(:CONNECTED)"));
+}
+
+// A manager's end may already be queued when the server lets the line go (Stop): the line
+// must stay as the server left it.
+void TestStreamCtrl::endOfReleasedManagerIsIgnored()
+{
+    StreamCtrl line(1);
+    StreamManager manager(nullptr);
+    line.setStreamManager(&manager);
+    std::thread ending([&manager] { emit manager.stopHandle(); });
+    ending.join();
+    line.setStreamManager(nullptr);
+    line.setState("NOTACTIVE");
+    QCoreApplication::processEvents();
+    QCOMPARE(line.state(), QString("NOTACTIVE"));
 }
 
 void TestStreamCtrl::copyPutsKeyOnClipboard()
