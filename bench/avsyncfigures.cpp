@@ -32,24 +32,40 @@ AvSyncFigures AvSyncFigures::measure(const std::vector<Step>& steps, const std::
 
     int64_t lastAudio = -1;
     int64_t lastVideo = -1;
+    // From a reset or a back-off until both media are handed on again, the last of one
+    // medium may be from before the event: that is a pause, not an offset.
+    bool awaitingAudio = false;
+    bool awaitingVideo = false;
+    const Step* previous = nullptr;
     const Step* before = nullptr;  // the last step ahead of the window, for the counts
     std::vector<double> absDiffs;
+    std::vector<double> steadyAbsDiffs;
     double diffSum = 0;
     std::vector<Step> pictures;
     std::vector<Step> handedOn;
     for (const Step& step : steps) {
-        if (step.audioMs >= 0)
+        if (previous && (step.resets > previous->resets || step.underruns > previous->underruns))
+            awaitingAudio = awaitingVideo = true;
+        previous = &step;
+        if (step.audioMs >= 0) {
             lastAudio = step.audioMs;
-        if (step.videoMs >= 0)
+            awaitingAudio = false;
+        }
+        if (step.videoMs >= 0) {
             lastVideo = step.videoMs;
+            awaitingVideo = false;
+        }
         if (step.at < from)
             before = &step;
         if (!inWindow(step.at))
             continue;
         ++f.steps;
         if (lastAudio >= 0 && lastVideo >= 0) {
-            absDiffs.push_back(std::abs(double(lastAudio - lastVideo)));
-            diffSum += double(lastAudio - lastVideo);
+            const double diff = double(lastAudio - lastVideo);
+            absDiffs.push_back(std::abs(diff));
+            diffSum += diff;
+            if (!awaitingAudio && !awaitingVideo)
+                steadyAbsDiffs.push_back(std::abs(diff));
         }
         if (step.videoMs >= 0)
             pictures.push_back(step);
@@ -60,6 +76,10 @@ AvSyncFigures AvSyncFigures::measure(const std::vector<Step>& steps, const std::
         f.maxAbsDiffMs = *std::max_element(absDiffs.begin(), absDiffs.end());
         f.p99AbsDiffMs = percentile(absDiffs, 0.99);
         f.meanDiffMs = diffSum / double(absDiffs.size());
+    }
+    if (!steadyAbsDiffs.empty()) {
+        f.maxAbsDiffOutsideEventsMs = *std::max_element(steadyAbsDiffs.begin(), steadyAbsDiffs.end());
+        f.p99AbsDiffOutsideEventsMs = percentile(steadyAbsDiffs, 0.99);
     }
 
     const auto last = std::find_if(steps.rbegin(), steps.rend(), [&](const Step& s) { return s.at <= to; });
@@ -80,13 +100,13 @@ AvSyncFigures AvSyncFigures::measure(const std::vector<Step>& steps, const std::
     f.inputRate = mediaRate(windowReads, [](const Read& r) { return r.mediaMs; });
 
     if (!handedOn.empty()) {
-        f.levelFirstMs = handedOn.front().videoLevelMs;
-        f.levelLastMs = handedOn.back().videoLevelMs;
+        f.videoLevelMs.first = handedOn.front().videoLevelMs;
+        f.videoLevelMs.last = handedOn.back().videoLevelMs;
         const auto [low, high] = std::minmax_element(handedOn.begin(), handedOn.end(), [](const Step& a, const Step& b) {
             return a.videoLevelMs < b.videoLevelMs;
         });
-        f.levelMinMs = low->videoLevelMs;
-        f.levelMaxMs = high->videoLevelMs;
+        f.videoLevelMs.lowest = low->videoLevelMs;
+        f.videoLevelMs.highest = high->videoLevelMs;
     }
     return f;
 }

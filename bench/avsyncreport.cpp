@@ -89,6 +89,10 @@ void printAvSyncReport(const AvSyncOptions& o, const AvSyncFigures& f, const std
     const QString syncGoalText = QString("<= %1 (2 frames)").arg(syncGoal, 0, 'f', 1);
     printRow("|audio - video| max (ms)", number(f.maxAbsDiffMs, 1), syncGoalText, verdict(f.maxAbsDiffMs <= syncGoal));
     printRow("|audio - video| p99 (ms)", number(f.p99AbsDiffMs, 1), syncGoalText, verdict(f.p99AbsDiffMs <= syncGoal));
+    printRow("  outside events: max (ms)", number(f.maxAbsDiffOutsideEventsMs, 1), syncGoalText,
+             verdict(f.maxAbsDiffOutsideEventsMs <= syncGoal));
+    printRow("  outside events: p99 (ms)", number(f.p99AbsDiffOutsideEventsMs, 1), syncGoalText,
+             verdict(f.p99AbsDiffOutsideEventsMs <= syncGoal));
     printRow("audio - video mean (ms, > 0: audio ahead)", number(f.meanDiffMs, 1));
     printRow("buffer resets", QString::number(f.resets), o.readRate == 1.0 ? "0 at read rate 1" : "",
              o.readRate == 1.0 ? verdict(f.resets == 0) : QString());
@@ -101,8 +105,8 @@ void printAvSyncReport(const AvSyncOptions& o, const AvSyncFigures& f, const std
     printRow("interval deviation p99 (ms)", number(f.intervalDeviationP99Ms, 2));
     printRow("media rate read (publisher clock/ours)", number(f.inputRate, 5));
     printRow("media rate sent", number(f.outputRate, 5));
-    printRow("video buffer first/last (ms)", number(f.levelFirstMs, 0) + "/" + number(f.levelLastMs, 0));
-    printRow("video buffer min/max (ms)", number(f.levelMinMs, 0) + "/" + number(f.levelMaxMs, 0));
+    printRow("video buffer first/last (ms)", number(f.videoLevelMs.first, 0) + "/" + number(f.videoLevelMs.last, 0));
+    printRow("video buffer min/max (ms)", number(f.videoLevelMs.lowest, 0) + "/" + number(f.videoLevelMs.highest, 0));
     printEvents(events, from);
 
     printResultLine({{"size", o.sizeText()},
@@ -116,6 +120,8 @@ void printAvSyncReport(const AvSyncOptions& o, const AvSyncFigures& f, const std
                      {"av_max", number(f.maxAbsDiffMs, 1)},
                      {"av_p99", number(f.p99AbsDiffMs, 1)},
                      {"av_mean", number(f.meanDiffMs, 1)},
+                     {"av_max_outside_events", number(f.maxAbsDiffOutsideEventsMs, 1)},
+                     {"av_p99_outside_events", number(f.p99AbsDiffOutsideEventsMs, 1)},
                      {"resets", QString::number(f.resets)},
                      {"underruns", QString::number(s.underruns)},
                      {"backoff_steps", QString::number(f.underrunSteps)},
@@ -127,8 +133,8 @@ void printAvSyncReport(const AvSyncOptions& o, const AvSyncFigures& f, const std
                      {"interval_p99", number(f.intervalDeviationP99Ms, 2)},
                      {"rate_in", number(f.inputRate, 5)},
                      {"rate_out", number(f.outputRate, 5)},
-                     {"buffer_first", number(f.levelFirstMs, 0)},
-                     {"buffer_last", number(f.levelLastMs, 0)},
-                     {"buffer_min", number(f.levelMinMs, 0)},
-                     {"buffer_max", number(f.levelMaxMs, 0)}});
+                     {"buffer_first", number(f.videoLevelMs.first, 0)},
+                     {"buffer_last", number(f.videoLevelMs.last, 0)},
+                     {"buffer_min", number(f.videoLevelMs.lowest, 0)},
+                     {"buffer_max", number(f.videoLevelMs.highest, 0)}});
 }

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <numeric>
 #include <sys/resource.h>
 
 extern "C" {
@@ -17,8 +18,23 @@ extern "C" {
 namespace livestreams {
 
 namespace {
-constexpr int kSampleSeconds = 20;
+constexpr int kSampleRate = 48000;
+constexpr int kAacFrameSamples = 1024;
+constexpr int kLongestSampleSeconds = 20;
 constexpr int kEncodeTimeoutMs = 15 * 60 * 1000;
+
+// Audio samples in the sample: as many as fill whole pictures and whole AAC frames alike, up
+// to kLongestSampleSeconds. Looped with -stream_loop, a sample of any other length repeats its
+// last audio frame's overhang and delays the pictures by it at every turn (at 20 s and 30 fps,
+// 11 ms a turn: pictures then arrive at 29.984 a second against a clock of 30).
+int64_t seamlessSamples(int fps)
+{
+    const int64_t longest = int64_t(kLongestSampleSeconds) * kSampleRate;
+    if (kSampleRate % fps != 0)
+        return longest;
+    const int64_t unit = std::lcm(int64_t(kSampleRate / fps), int64_t(kAacFrameSamples));
+    return std::max<int64_t>(1, longest / unit) * unit;
+}
 
 QString runFfmpeg(const QStringList& arguments, int timeoutMs)
 {
@@ -108,16 +124,20 @@ double ownCpuSeconds()
 QString prepareSample(const StreamOptions& o)
 {
     QDir().mkpath(o.sampleDir);
-    const QString path = QString("%1/sample-%2-%3.flv").arg(o.sampleDir, o.sizeText()).arg(o.fps);
+    const QString path = QString("%1/loop-%2-%3.flv").arg(o.sampleDir, o.sizeText()).arg(o.fps);
     if (QFileInfo::exists(path))
         return path;
     std::printf("encoding %s once ...\n", qPrintable(path));
     std::fflush(stdout);
     // Written aside first, so a run cut short leaves no partial sample behind.
     const QString partial = path + ".part.flv";
+    const int64_t samples = seamlessSamples(o.fps);
+    const QString seconds = QString::number(double(samples) / kSampleRate, 'f', 6);
     const QString failure = runFfmpeg(
         {"-f", "lavfi", "-i", QString("testsrc2=size=%1:rate=%2").arg(o.sizeText()).arg(o.fps),
-         "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000", "-t", QString::number(kSampleSeconds),
+         "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000", "-t", seconds,
+         // The encoder's priming frame adds one AAC frame: the audio is cut one frame short.
+         "-filter:a", QString("atrim=end_sample=%1").arg(samples - kAacFrameSamples),
          "-c:v", "libx264", "-profile:v", "high", "-preset", "medium", "-tune", "zerolatency", "-pix_fmt",
          "yuv420p", "-b:v", "3M", "-maxrate", "3M", "-bufsize", "6M", "-g", "60", "-keyint_min", "60",
          "-c:a", "aac", "-ar", "48000", "-ac", "2", "-b:a", "128k", "-f", "flv", "-y", partial},
