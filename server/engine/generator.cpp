@@ -31,22 +31,21 @@ void Generator::startPacing()
 void Generator::threadBody()
 {
     setPriority(QThread::TimeCriticalPriority);
-    const int64_t period = periodMs();
-    qDebug() << "GENERATOR MS:" << period;
+    qDebug() << "GENERATOR MS:" << periodMs();
+    // Ticks fall on whole milliseconds as before; sleeping to the microsecond keeps the
+    // thread from spinning through the last millisecond of each period.
+    const int64_t periodNs = int64_t(periodMs()) * 1000000;
     QElapsedTimer elapsed;
     elapsed.start();
     int64_t next = 0;
     while (!isInterruptionRequested()) {
-        const int64_t now = elapsed.elapsed();
-        if (next - now > 0) {
-            QThread::msleep(unsigned(next - now - 1));
+        const int64_t leftNs = next - elapsed.nsecsElapsed();
+        if (leftNs > 0) {
+            QThread::usleep(static_cast<unsigned long>(leftNs / 1000 + 1));
             continue;
         }
         m_worker->tick();
-        next += period;
-        const int64_t left = next - elapsed.elapsed();
-        if (left > 0)
-            QThread::msleep(unsigned(left - 1));
+        next += periodNs;
     }
     m_worker->stop();
     bool workerEnded = false;

@@ -8,5 +8,6 @@ class MediaSink
 public:
     virtual ~MediaSink() = default;
     virtual void sendAudio(const FrameEntry& entry) = 0;
-    virtual void sendVideo(const FrameEntry& entry) = 0;
+    // May exchange the entry's block for another of the same size instead of copying it.
+    virtual void sendVideo(FrameEntry& entry) = 0;
 };

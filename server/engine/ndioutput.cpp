@@ -176,6 +176,22 @@ uint8_t* NdiOutput::writeNextBuffer(const uint8_t* picture, size_t size)
     return buffer;
 }
 
+uint8_t* NdiOutput::handOverNextBuffer(std::unique_ptr<uint8_t[]>& block, size_t size, int blockCapacity)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const int next = (m_current + 1) % kBufferCount;
+        auto& buffer = m_buffers[size_t(next)];
+        if (block && buffer && blockCapacity == m_blockSize) {
+            // The preview only reads the current buffer, never the next one.
+            buffer.swap(block);
+            m_current = next;
+            return buffer.get();
+        }
+    }
+    return block ? writeNextBuffer(block.get(), size) : nullptr;
+}
+
 int NdiOutput::currentBufferIndex() const
 {
     std::lock_guard<std::mutex> lock(m_lock);

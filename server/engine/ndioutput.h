@@ -43,6 +43,10 @@ public:
     // Copies a stored picture into the next buffer of the ring, which then becomes the current
     // one; the preview only ever reads a buffer that is complete. Only the sending thread calls it.
     uint8_t* writeNextBuffer(const uint8_t* picture, size_t size);
+    // The same without the copy: a picture block of `blockCapacity` bytes, the ring's size,
+    // becomes the next buffer and `block` gets the ring's old one in exchange. A block of
+    // another size is copied. Only the sending thread calls it.
+    uint8_t* handOverNextBuffer(std::unique_ptr<uint8_t[]>& block, size_t size, int blockCapacity);
     int currentBufferIndex() const;
 
     // A 640x360 RGB view of the current picture. It points into a frame owned here, which

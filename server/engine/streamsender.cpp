@@ -5,7 +5,6 @@
 #include "ndioutput.h"
 #include "videohandler.h"
 
-
 StreamSender::StreamSender(const VideoHandler& video) : m_video(video) {}
 
 void StreamSender::configure(NdiOutput* output, int fps, LatencyProbe* probe)
@@ -15,12 +14,12 @@ void StreamSender::configure(NdiOutput* output, int fps, LatencyProbe* probe)
     m_probe.store(probe);
 }
 
-void StreamSender::sendVideo(const FrameEntry& entry)
+void StreamSender::sendVideo(FrameEntry& entry)
 {
     NdiOutput* output = m_output.load();
     if (!output)
         return;
-    uint8_t* buffer = output->writeNextBuffer(entry.data.get(), size_t(entry.size));
+    uint8_t* buffer = output->handOverNextBuffer(entry.data, size_t(entry.size), m_video.blockSize());
     if (!buffer)
         return;
     if (m_ndiOff.load() || !output->sender())

@@ -1,6 +1,6 @@
 #pragma once
-// Hands a connection's due media to its line's NDI source: each picture is copied into the
-// output's next buffer and sent synchronously (the sender's clock paces the caller), audio is
+// Hands a connection's due media to its line's NDI source: each picture's block becomes the
+// output's next buffer (the pool gets the buffer it replaces) and is sent synchronously (the sender's clock paces the caller), audio is
 // sent from its pool block. With NDI off nothing is submitted, but pictures still reach the
 // buffers that the preview reads.
 
@@ -24,7 +24,7 @@ public:
     void setNdiOff(bool off) { m_ndiOff.store(off); }
 
     void sendAudio(const FrameEntry& entry) override;
-    void sendVideo(const FrameEntry& entry) override;
+    void sendVideo(FrameEntry& entry) override;
 
 private:
     const VideoHandler& m_video;

@@ -78,6 +78,11 @@ void VideoHandler::queuePicture(const AVFrame* picture)
     }
 }
 
+int VideoHandler::blockSize() const
+{
+    return m_pool.blockSize();
+}
+
 void VideoHandler::initVideoHandler(const AVFrame* frame)
 {
     const auto decoded = AVPixelFormat(frame->format);

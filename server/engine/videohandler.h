@@ -29,6 +29,8 @@ public:
     int width() const { return m_width.load(); }
     int height() const { return m_height.load(); }
     double frameDuration() const { return m_frameDuration.load(); }
+    // Bytes in each of the pool's picture blocks.
+    int blockSize() const;
 
 private:
     void initVideoHandler(const AVFrame* frame);

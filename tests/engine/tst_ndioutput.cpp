@@ -4,6 +4,7 @@
 #include "ndistandin.h"
 
 #include <QtTest>
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <thread>
@@ -310,6 +311,36 @@ private slots:
         QVERIFY(!std::count(buffers.begin(), buffers.end(), nullptr));
         for (int i = 0; i < NdiOutput::kBufferCount; ++i)
             QCOMPARE(buffers[size_t(i + NdiOutput::kBufferCount)], buffers[size_t(i)]);
+    }
+
+    void handOverExchangesBlocksOfTheRingsSize_data()
+    {
+        QTest::addColumn<int>("blockCapacity");
+        QTest::addColumn<bool>("exchanged");
+        QTest::newRow("ring's size") << 64 * 36 * 2 << true;
+        QTest::newRow("other size") << 64 * 36 * 3 << false;
+    }
+
+    // The picture's block becomes the ring's next buffer; the pool gets a buffer of its own size
+    // back. A block the ring was not sized for is copied and stays with its entry.
+    void handOverExchangesBlocksOfTheRingsSize()
+    {
+        QFETCH(int, blockCapacity);
+        QFETCH(bool, exchanged);
+        const int ringBytes = 64 * 36 * 2;
+        NdiOutput output;
+        output.allocBuffers(64, 36, ringBytes, AV_PIX_FMT_UYVY422);
+        for (int i = 0; i < 2 * NdiOutput::kBufferCount; ++i) {
+            std::unique_ptr<uint8_t[]> block(new uint8_t[size_t(blockCapacity)]);
+            std::fill_n(block.get(), ringBytes, uint8_t(i));
+            uint8_t* const picture = block.get();
+            uint8_t* const sent = output.handOverNextBuffer(block, size_t(ringBytes), blockCapacity);
+            QVERIFY(sent && block);
+            QCOMPARE(output.currentBufferIndex(), i % NdiOutput::kBufferCount);
+            QCOMPARE(sent == picture, exchanged);
+            QCOMPARE(block.get() == picture, !exchanged);
+            QCOMPARE(int(std::count(sent, sent + ringBytes, uint8_t(i))), ringBytes);
+        }
     }
 
     void reallocationFreesTheOldBuffers()

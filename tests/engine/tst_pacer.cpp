@@ -22,7 +22,7 @@ constexpr double kAudioMs = kAudioSamples * 1000.0 / 48000;
 struct RecordingSink : MediaSink
 {
     void sendAudio(const FrameEntry& entry) override { audio.append(entry.time); }
-    void sendVideo(const FrameEntry& entry) override { video.append(entry.time); }
+    void sendVideo(FrameEntry& entry) override { video.append(entry.time); }
     QList<int64_t> audio;
     QList<int64_t> video;
 };
