@@ -32,7 +32,7 @@ QStringList parseReply(const QByteArray& body)
 QStringList choice(const QSettings& settings, const QStringList& fetched)
 {
     QStringList entries;
-    for (const char* key : {"SERVER_1", "SERVER_2", "SERVER_3"}) {
+    for (const char* key : kCustomServerKeys) {
         const QString entry = settings.value(QLatin1String(key)).toString();
         if (!entry.isEmpty())
             entries.append(entry);

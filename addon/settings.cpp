@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include "serverlist.h"
 #include "ui_pontaraysettings.h"
 
 #include <QSettings>
@@ -10,18 +11,23 @@ Settings::Settings(QSettings& settings, QWidget* parent)
     , m_settings(settings)
 {
     ui->setupUi(this);
-    ui->txt1->setText(m_settings.value(QStringLiteral("SERVER_1")).toString());
-    ui->txt2->setText(m_settings.value(QStringLiteral("SERVER_2")).toString());
-    ui->txt3->setText(m_settings.value(QStringLiteral("SERVER_3")).toString());
+    const auto lines = fields();
+    for (size_t i = 0; i < lines.size(); ++i)
+        lines[i]->setText(m_settings.value(QLatin1String(ServerList::kCustomServerKeys[i])).toString());
     connect(this, &QDialog::accepted, this, &Settings::save);
 }
 
 Settings::~Settings() = default;
 
+std::array<QLineEdit*, 3> Settings::fields() const
+{
+    return {ui->txt1, ui->txt2, ui->txt3};
+}
+
 void Settings::save()
 {
-    m_settings.setValue(QStringLiteral("SERVER_1"), ui->txt1->text());
-    m_settings.setValue(QStringLiteral("SERVER_2"), ui->txt2->text());
-    m_settings.setValue(QStringLiteral("SERVER_3"), ui->txt3->text());
+    const auto lines = fields();
+    for (size_t i = 0; i < lines.size(); ++i)
+        m_settings.setValue(QLatin1String(ServerList::kCustomServerKeys[i]), lines[i]->text());
     m_settings.sync();
 }

@@ -2,8 +2,10 @@
 // Pontaray Settings: the three custom relay server entries, written to the store on OK only.
 
 #include <QDialog>
+#include <array>
 #include <memory>
 
+class QLineEdit;
 class QSettings;
 namespace Ui { class Settings; }
 
@@ -16,6 +18,8 @@ public:
 
 private:
     void save();
+    // The entry fields in the order of the custom server keys.
+    std::array<QLineEdit*, 3> fields() const;
 
     std::unique_ptr<Ui::Settings> ui;
     QSettings& m_settings;

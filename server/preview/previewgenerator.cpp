@@ -31,7 +31,6 @@ void PreviewGenerator::setRate(int fps)
 {
     const int intervalUs = 1000000 / std::max(1, fps);
     m_intervalUs.store(intervalUs);
-    m_intervalMs.store(intervalUs / 1000);
     qDebug() << "GENERATOR change fps:" << fps << intervalUs / 1000;
 }
 

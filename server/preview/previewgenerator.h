@@ -25,7 +25,7 @@ public:
     void startTicking();
     void setRate(int fps);
     int intervalUs() const { return m_intervalUs.load(); }
-    int intervalMs() const { return m_intervalMs.load(); }
+    int intervalMs() const { return m_intervalUs.load() / 1000; }
     PWorker* worker() const { return m_worker; }
 
 protected:
@@ -37,7 +37,6 @@ private:
 
     PWorker* m_worker;  // child object
     std::atomic<int> m_intervalUs{0};
-    std::atomic<int> m_intervalMs{0};
     std::mutex m_stopLock;
     std::condition_variable m_stopRequested;
     bool m_stop = false;

@@ -8,7 +8,7 @@ TestPatternLayout::TestPatternLayout(const QSize& size, int intervalMs)
     const int band = int(height * 0.15);
     m_upperBand = QRect(0, int(height * 0.5 - band), width, band);
     m_lowerBand = QRect(0, int(height * 0.5 + band), width, band);
-    // About half the width a second at every rate.
+    // About a tenth of the width a second at every rate.
     m_scrollStep = int(qint64(intervalMs) * width / 10000);
     m_fontSize = height / 10;
 }

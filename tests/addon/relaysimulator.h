@@ -7,10 +7,8 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
-#include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QUrl>
 #include <memory>
 #include <vector>
 

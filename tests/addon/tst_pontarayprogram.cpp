@@ -7,8 +7,7 @@
 #include "relayedpublisher.h"
 #include "freeport.h"
 #include "mainwindow.h"
-#include "ndioutput.h"
-#include "ndistandin.h"
+#include "ndipictures.h"
 #include "relaysimulator.h"
 #include "server.h"
 #include "settingskeys.h"
@@ -25,12 +24,6 @@
 
 namespace {
 constexpr int kTimeoutMs = 20000;
-
-uint64_t videoFrames(const NdiOutput* output)
-{
-    const auto stats = ndistandin::stats(output->sender());
-    return stats ? stats->video_frames : 0;
-}
 
 QToolButton* toolButton(MainWindow& window, const QString& toolTip)
 {
@@ -130,12 +123,12 @@ void TestPontarayProgram::publishersThroughTheProxyButton()
 
     Server* server = window.server();
     for (int round = 1; round <= 3; ++round) {
-        const uint64_t before = videoFrames(server->ndiSender(0));
+        const uint64_t before = picturesSent(server->ndiSender(0));
         {
             FfmpegPublisher publisher(relayedPublisher(m_relay, "relayed1"));
             publisher.start(publicPort);
             QTRY_COMPARE_WITH_TIMEOUT(window.lines()[0]->state(), QString("CONNECTED"), kTimeoutMs);
-            QTRY_VERIFY_WITH_TIMEOUT(videoFrames(server->ndiSender(0)) >= before + 25, kTimeoutMs);
+            QTRY_VERIFY_WITH_TIMEOUT(picturesSent(server->ndiSender(0)) >= before + 25, kTimeoutMs);
         }
         QTRY_COMPARE_WITH_TIMEOUT(window.lines()[0]->state(), QString("WAIT"), kTimeoutMs);
     }
@@ -144,9 +137,9 @@ void TestPontarayProgram::publishersThroughTheProxyButton()
     first.start(publicPort);
     second.start(publicPort);
     for (int i = 0; i < 2; ++i) {
-        const uint64_t before = videoFrames(server->ndiSender(i));
+        const uint64_t before = picturesSent(server->ndiSender(i));
         QTRY_COMPARE_WITH_TIMEOUT(window.lines()[i]->state(), QString("CONNECTED"), kTimeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(videoFrames(server->ndiSender(i)) >= before + 25, kTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(picturesSent(server->ndiSender(i)) >= before + 25, kTimeoutMs);
     }
     // Every publisher took a standby peer, and each of those asked for one more.
     QTRY_COMPARE_WITH_TIMEOUT(m_relay.dataKeys().size(), 3 + 5, kTimeoutMs);

@@ -5,8 +5,7 @@
 #include "relayedpublisher.h"
 #include "freeport.h"
 #include "manager.h"
-#include "ndioutput.h"
-#include "ndistandin.h"
+#include "ndipictures.h"
 #include "relaysimulator.h"
 #include "server.h"
 #include "testlines.h"
@@ -17,12 +16,6 @@
 
 namespace {
 constexpr int kBindTimeoutMs = 20000;
-
-uint64_t videoFrames(const NdiOutput* output)
-{
-    const auto stats = ndistandin::stats(output->sender());
-    return stats ? stats->video_frames : 0;
-}
 }
 
 class TestPontarayRelay : public QObject
@@ -85,12 +78,12 @@ void TestPontarayRelay::publishersOneAfterAnother()
     QTRY_COMPARE_WITH_TIMEOUT(m_relay->dataKeys().size(), 3, 10000);
 
     for (int round = 1; round <= 3; ++round) {
-        const uint64_t before = videoFrames(m_server->ndiSender(0));
+        const uint64_t before = picturesSent(m_server->ndiSender(0));
         {
             FfmpegPublisher publisher(relayedPublisher(*m_relay, "k1"));
             publisher.start(publicPort);
             QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), QString("CONNECTED"), kBindTimeoutMs);
-            QTRY_VERIFY_WITH_TIMEOUT(videoFrames(m_server->ndiSender(0)) >= before + 25, kBindTimeoutMs);
+            QTRY_VERIFY_WITH_TIMEOUT(picturesSent(m_server->ndiSender(0)) >= before + 25, kBindTimeoutMs);
         }
         QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), QString("WAIT"), kBindTimeoutMs);
         // Each publisher took one standby peer, which asked for exactly one more.
@@ -110,7 +103,7 @@ void TestPontarayRelay::twoPublishersAtOnce()
     second.start(publicPort);
     for (int i = 0; i < 2; ++i) {
         QTRY_COMPARE_WITH_TIMEOUT(lines[i].state(), QString("CONNECTED"), kBindTimeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(videoFrames(m_server->ndiSender(i)) >= 25, kBindTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(picturesSent(m_server->ndiSender(i)) >= 25, kBindTimeoutMs);
     }
     QTRY_COMPARE_WITH_TIMEOUT(m_relay->dataKeys().size(), 5, 10000);
 }

@@ -35,7 +35,6 @@ private slots:
     void stopUnderFourStreamsEndsEveryThread();
 
 private:
-    std::unique_ptr<Server> startedServer(TestLines& lines);
     // Connected, and its pictures reach the line's NDI source.
     void waitUntilStreaming(Server& server, TestLines& lines, int index);
 
@@ -48,14 +47,6 @@ void TestFaults::init()
     m_port = freeLoopbackPort();
     m_instance = freeInstanceIndex();
     QVERIFY(m_instance >= 0);
-}
-
-std::unique_ptr<Server> TestFaults::startedServer(TestLines& lines)
-{
-    auto server = std::make_unique<Server>(m_instance, "F", "$INSTANCE-$LINE", lines.list());
-    if (!server->start(QHostAddress::LocalHost, m_port))
-        qFatal("server did not start");
-    return server;
 }
 
 void TestFaults::waitUntilStreaming(Server& server, TestLines& lines, int index)
@@ -73,7 +64,7 @@ void TestFaults::killedPublisherLeavesPlayableRecording()
     QTemporaryDir folder;
     TestLines lines({"rec"});
     childNamed<QCheckBox>(lines[0], "chkRec")->setChecked(true);
-    auto server = startedServer(lines);
+    auto server = startedServer(m_instance, "F", lines, m_port);
     // Asked on the manager's thread.
     server->setRecordFolderResolver([path = unshared(folder.path())](int) { return unshared(path); });
     FfmpegPublisher publisher(smallStream("rec"));
@@ -98,7 +89,7 @@ void TestFaults::killedPublisherLeavesPlayableRecording()
 void TestFaults::stalledPublisherIsCutAndLineServesNext()
 {
     TestLines lines({"stall"});
-    auto server = startedServer(lines);
+    auto server = startedServer(m_instance, "F", lines, m_port);
     FfmpegPublisher stalled(smallStream("stall"));
     stalled.start(m_port);
     waitUntilStreaming(*server, lines, 0);

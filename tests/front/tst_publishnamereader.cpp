@@ -1,11 +1,11 @@
 #include "publishnamereader.h"
+#include "rtmpmessages.h"
 
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QtEndian>
 #include <QtTest>
-#include <cstring>
 #include <initializer_list>
 
 using State = PublishNameReader::State;
@@ -33,29 +33,13 @@ struct Message
     quint32 timestamp = 0;
 };
 
-QByteArray bigEndian(quint64 value, int bytes)
-{
-    QByteArray out(bytes, '\0');
-    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
-        out[i] = char(value & 0xFF);
-    return out;
-}
-
-QByteArray amfString(const QByteArray& text)
-{
-    return '\x02' + bigEndian(quint64(text.size()), 2) + text;
-}
+using RtmpMessages::amfNumber;
+using RtmpMessages::amfString;
+using RtmpMessages::bigEndian;
 
 QByteArray amfLongString(const QByteArray& text)
 {
     return '\x0C' + bigEndian(quint64(text.size()), 4) + text;
-}
-
-QByteArray amfNumber(double value)
-{
-    quint64 bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return '\x00' + bigEndian(bits, 8);
 }
 
 const QByteArray amfNull("\x05", 1);

@@ -58,7 +58,6 @@ private slots:
     void resetAndDisconnectButtons();
 
 private:
-    std::unique_ptr<Server> makeServer(TestLines& lines);
     quint16 m_port = 0;
     int m_instance = -1;
 };
@@ -70,18 +69,10 @@ void TestServerStreams::init()
     QVERIFY(m_instance >= 0);
 }
 
-std::unique_ptr<Server> TestServerStreams::makeServer(TestLines& lines)
-{
-    auto server = std::make_unique<Server>(m_instance, "T", "$INSTANCE-$LINE", lines.list());
-    if (!server->start(QHostAddress::LocalHost, m_port))
-        qFatal("server did not start");
-    return server;
-}
-
 void TestServerStreams::fourPublishersAtOnce()
 {
     TestLines lines({"k1", "k2", "k3", "k4"});
-    auto server = makeServer(lines);
+    auto server = startedServer(m_instance, "T", lines, m_port);
     QTRY_COMPARE(server->freeManagerCount(), 8);
     std::vector<std::unique_ptr<FfmpegPublisher>> publishers;
     for (int i = 0; i < 4; ++i) {
@@ -139,7 +130,7 @@ void TestServerStreams::fourPublishersAtOnce()
 void TestServerStreams::oneKeyOnTwoLines()
 {
     TestLines lines({"same", "same"});
-    auto server = makeServer(lines);
+    auto server = startedServer(m_instance, "T", lines, m_port);
     QTRY_COMPARE(server->freeManagerCount(), 4);
     FfmpegPublisher first(publishing("same")), second(publishing("same")), third(publishing("same"));
     first.start(m_port);
@@ -164,7 +155,7 @@ void TestServerStreams::oneKeyOnTwoLines()
 void TestServerStreams::watchdogCutsStalledStream()
 {
     TestLines lines({"steady", "slow"});
-    auto server = makeServer(lines);
+    auto server = startedServer(m_instance, "T", lines, m_port);
     QTRY_COMPARE(server->freeManagerCount(), 4);
     FfmpegPublisher steady(publishing("steady", "5")), slow(publishing("slow", "4"));
     steady.start(m_port);
@@ -193,7 +184,7 @@ void TestServerStreams::watchdogCutsStalledStream()
 void TestServerStreams::ndiOffHoldsOutput()
 {
     TestLines lines({"k"});
-    auto server = makeServer(lines);
+    auto server = startedServer(m_instance, "T", lines, m_port);
     FfmpegPublisher publisher(publishing("k"));
     publisher.start(m_port);
     QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), QString("CONNECTED"), kBindTimeoutMs);
@@ -219,7 +210,7 @@ void TestServerStreams::ndiOffHoldsOutput()
 void TestServerStreams::resetAndDisconnectButtons()
 {
     TestLines lines({"k"});
-    auto server = makeServer(lines);
+    auto server = startedServer(m_instance, "T", lines, m_port);
     FfmpegPublisher publisher(publishing("k"));
     publisher.start(m_port);
     QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), QString("CONNECTED"), kBindTimeoutMs);

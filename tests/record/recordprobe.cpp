@@ -7,7 +7,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QtEndian>
-#include <cmath>
 #include <cstring>
 #include <limits>
 

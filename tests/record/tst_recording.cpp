@@ -2,7 +2,7 @@
 #include "ffmpegpublisher.h"
 #include "freeport.h"
 #include "logcapture.h"
-#include "ndistandin.h"
+#include "ndipictures.h"
 #include "recordprobe.h"
 #include "relayfixture.h"
 #include "scratchfolder.h"
@@ -36,8 +36,6 @@ struct RecordingRig
         manager.requestStop();
         manager.join();
     }
-
-    uint64_t ndiPictures() { return ndistandin::stats(binder.output(0).sender()).value_or(ndistandin::SenderStats{}).video_frames; }
 
     TestBinder binder;
     StreamManager manager;
@@ -177,7 +175,7 @@ private slots:
         RecordingRig rig(settings, true);
         FfmpegPublisher publisher(publishing(5));
         publisher.start(rig.relay.publicPort());
-        QTRY_VERIFY_WITH_TIMEOUT(rig.ndiPictures() > 30, kStreamTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(picturesSent(&rig.binder.output(0)) > 30, kStreamTimeoutMs);
         QVERIFY(publisher.isRunning());
         QCOMPARE(rig.stopped.count(), 0);
 

@@ -20,12 +20,8 @@ bool PublishChurn::cycle()
 {
     std::vector<std::unique_ptr<FfmpegPublisher>> publishers;
     for (const QString& key : m_keys) {
-        PublishOptions options;
-        options.streamName = key;
-        options.frameRate = "25";
-        options.size = QSize(320, 180);
-        options.seconds = 30; // dropped long before
-        publishers.push_back(std::make_unique<FfmpegPublisher>(options));
+        // Dropped long before the stream ends.
+        publishers.push_back(std::make_unique<FfmpegPublisher>(smallStream(key, 30)));
         publishers.back()->start(m_port);
     }
     if (!allLinesAre("CONNECTED", kStateTimeoutMs))

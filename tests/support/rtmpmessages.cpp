@@ -14,19 +14,9 @@ constexpr char kAmfObject = 0x03;
 constexpr char kAmfNull = 0x05;
 const QByteArray kAmfObjectEnd("\x00\x00\x09", 3);
 
+using RtmpMessages::amfNumber;
+using RtmpMessages::amfString;
 using RtmpMessages::bigEndian;
-
-QByteArray amfString(const QByteArray& text)
-{
-    return kAmfString + bigEndian(quint64(text.size()), 2) + text;
-}
-
-QByteArray amfNumber(double value)
-{
-    quint64 bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return kAmfNumber + bigEndian(bits, 8);
-}
 
 QByteArray amfProperty(const QByteArray& name, const QByteArray& value)
 {
@@ -75,6 +65,18 @@ QByteArray RtmpMessages::publishCommand(const QByteArray& name)
 {
     const QByteArray body = amfString("publish") + amfNumber(2) + kAmfNull + amfString(name) + amfString("live");
     return commandMessage(body, 1);
+}
+
+QByteArray RtmpMessages::amfString(const QByteArray& text)
+{
+    return kAmfString + bigEndian(quint64(text.size()), 2) + text;
+}
+
+QByteArray RtmpMessages::amfNumber(double value)
+{
+    quint64 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return kAmfNumber + bigEndian(bits, 8);
 }
 
 QByteArray RtmpMessages::bigEndian(quint64 value, int bytes)

@@ -22,5 +22,8 @@ QByteArray publishCommand(const QByteArray& name);
 QByteArray randomBytes(int size, quint32 seed);
 // The value in its last `bytes` bytes, most significant first, as RTMP and AMF0 write numbers.
 QByteArray bigEndian(quint64 value, int bytes);
+// AMF0 values: a string of up to 65535 bytes, and a number.
+QByteArray amfString(const QByteArray& text);
+QByteArray amfNumber(double value);
 
 } // namespace RtmpMessages

@@ -1,8 +1,10 @@
 #pragma once
 // Line tiles as the main window would have them, their keys typed in, ready for a server.
 
+#include "server.h"
 #include "streamctrl.h"
 
+#include <QHostAddress>
 #include <QLineEdit>
 #include <QList>
 #include <QStringList>
@@ -36,3 +38,13 @@ public:
 private:
     std::vector<std::unique_ptr<StreamCtrl>> m_lines;
 };
+
+// A listener for these lines on a loopback port, started; one that cannot start ends the test
+// program, since nothing after it could pass.
+inline std::unique_ptr<Server> startedServer(int instance, const QString& letter, const TestLines& lines, quint16 port)
+{
+    auto server = std::make_unique<Server>(instance, letter, "$INSTANCE-$LINE", lines.list());
+    if (!server->start(QHostAddress::LocalHost, port))
+        qFatal("server did not start");
+    return server;
+}
