@@ -12,7 +12,13 @@ build=build
 [ -n "$sanitize" ] && build="build-$sanitize"
 
 cmake -S . -B "$build" -G Ninja -DVANTOREL_SANITIZE="$sanitize"
-cmake --build "$build"
+if [ -n "${VANTOREL_TEST_LABELS:-}" ]; then
+  # Only those tests' programs, with the translations and dashboard files tests may load.
+  mapfile -t targets < <(cd "$build" && ctest -N -L "$VANTOREL_TEST_LABELS" | sed -n 's/^ *Test *#[0-9]*: //p')
+  cmake --build "$build" --target "${targets[@]}" translations web
+else
+  cmake --build "$build"
+fi
 
 case "$sanitize" in
   # Qt and FFmpeg are built without the sanitizer: their own memory traffic, ordered by locks
