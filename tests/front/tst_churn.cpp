@@ -15,9 +15,11 @@ constexpr int kCycles = 20;
 constexpr int kSettledAfter = 5;
 constexpr double kGrowthAllowedMiB = 10.0;
 
-bool underAddressSanitizer()
+// Both sanitizers' allocators keep freed memory (AddressSanitizer's quarantine, ThreadSanitizer's
+// own heap and shadow), so resident memory says nothing about leaks under them.
+bool underSanitizerAllocator()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return true;
 #else
     return false;
@@ -54,12 +56,11 @@ void TestChurn::publishAndDropOnFourLines()
     // Ended connections hand their threads and sockets back a moment after the line frees.
     QTRY_COMPARE_WITH_TIMEOUT(ProcessCounts::now().threads, first.threads, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(ProcessCounts::now().openFiles, first.openFiles, 10000);
-    // AddressSanitizer holds freed memory back on purpose (its quarantine), so resident memory
-    // says nothing about leaks there; its own leak check does.
+    // Under AddressSanitizer its own leak check stands in for this.
     const ProcessCounts last = ProcessCounts::now();
     qDebug("threads %d, open files %d, resident %.1f MiB after cycle 1; %.1f MiB after cycle %d; %.1f MiB after cycle %d",
           first.threads, first.openFiles, first.residentMiB, settled.residentMiB, kSettledAfter, last.residentMiB, kCycles);
-    if (!underAddressSanitizer()) {
+    if (!underSanitizerAllocator()) {
         const double grown = last.residentMiB - settled.residentMiB;
         QVERIFY2(grown < kGrowthAllowedMiB, qPrintable(QString("grew by %1 MiB").arg(grown)));
     }
