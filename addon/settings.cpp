@@ -4,6 +4,7 @@
 #include "ui_pontaraysettings.h"
 
 #include <QSettings>
+#include <iterator>
 
 Settings::Settings(QSettings& settings, QWidget* parent)
     : QDialog(parent)
@@ -21,6 +22,7 @@ Settings::~Settings() = default;
 
 std::array<QLineEdit*, 3> Settings::fields() const
 {
+    static_assert(std::size(ServerList::kCustomServerKeys) == 3, "one field per custom server key");
     return {ui->txt1, ui->txt2, ui->txt3};
 }
 

@@ -32,8 +32,8 @@ void Generator::threadBody()
 {
     setPriority(QThread::TimeCriticalPriority);
     qDebug() << "GENERATOR MS:" << periodMs();
-    // Ticks fall on whole milliseconds as before; sleeping to the microsecond keeps the
-    // thread from spinning through the last millisecond of each period.
+    // Ticks fall on whole milliseconds; the sleep is to the microsecond so the thread does not
+    // spin through the last millisecond of each period.
     const int64_t periodNs = int64_t(periodMs()) * 1000000;
     QElapsedTimer elapsed;
     elapsed.start();

@@ -1,8 +1,8 @@
 #pragma once
 // Hands a connection's due media to its line's NDI source: each picture's block becomes the
-// output's next buffer (the pool gets the buffer it replaces) and is sent synchronously (the sender's clock paces the caller), audio is
-// sent from its pool block. With NDI off nothing is submitted, but pictures still reach the
-// buffers that the preview reads.
+// output's next buffer (the pool gets the buffer it replaces) and is sent synchronously (the
+// sender's clock paces the caller); audio is sent from its pool block. With NDI off nothing is
+// submitted, but pictures still reach the buffers that the preview reads.
 
 #include "mediasink.h"
 
