@@ -13,7 +13,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 constexpr int kBindTimeoutMs = 20000;
@@ -25,15 +27,19 @@ PublishOptions publishing(const QString& key, const QString& rate = "25", double
     return options;
 }
 
-// Pictures per second over the latest sends.
+// Pictures per second from the median interval of the latest sends: one late step of a busy
+// machine does not move it, a sender off the stream rate does.
 double sendRate(const NdiOutput* output, int frames)
 {
     const auto stats = ndistandin::stats(output->sender());
     if (!stats || stats->video_send_times.size() < size_t(frames + 1))
         return 0;
     const auto& times = stats->video_send_times;
-    const double seconds = std::chrono::duration<double>(times.back() - times[times.size() - 1 - size_t(frames)]).count();
-    return frames / seconds;
+    std::vector<double> intervals;
+    for (size_t i = times.size() - size_t(frames); i < times.size(); ++i)
+        intervals.push_back(std::chrono::duration<double>(times[i] - times[i - 1]).count());
+    std::nth_element(intervals.begin(), intervals.begin() + frames / 2, intervals.end());
+    return 1.0 / intervals[size_t(frames / 2)];
 }
 
 StreamManager* managerOf(Server& server, const QString& key)
@@ -170,7 +176,10 @@ void TestServerStreams::watchdogCutsStalledStream()
     QCOMPARE(log.count("-- WATCH DOG ALLERT ---"), 1);
     QVERIFY(log.contains("-- EMERGENCY STOP"));
     QCOMPARE(lines[0].state(), QString("CONNECTED"));
-    QCOMPARE(lines[0].statusRecord()["decode_fps"].toInt(), 5);
+    // A 3 s tick of a 5 fps stream counts about 15 pictures, one or two either way as the
+    // timer's tick falls between them.
+    const int steadyFps = lines[0].statusRecord()["decode_fps"].toInt();
+    QVERIFY2(steadyFps >= 4 && steadyFps <= 6, qPrintable(QString::number(steadyFps)));
     // The cut manager is replaced like any other that ends.
     QTRY_VERIFY(log.contains("*** RE-USE port *** for new StreamManager:"));
     QVERIFY(slow.waitForFinished(20000));
