@@ -1,6 +1,7 @@
 #include "ffmpegpublisher.h"
 #include "freeport.h"
 #include "latencyrecorder.h"
+#include "median.h"
 #include "ndistandin.h"
 #include "relayfixture.h"
 #include "streammanager.h"
@@ -77,12 +78,11 @@ private slots:
 
         // The media that stream discovery holds back at the start is not played out as delay:
         // pictures leave about a start delay plus decoding after their packets came in.
-        std::vector<double> delays = latency.latencies(firstSend, publisherEnd);
+        const std::vector<double> delays = latency.latencies(firstSend, publisherEnd);
         QVERIFY(!delays.empty());
-        std::nth_element(delays.begin(), delays.begin() + long(delays.size() / 2), delays.end());
-        const double median = delays[delays.size() / 2];
-        qInfo() << "read to NDI, median" << median << "ms";
-        QVERIFY2(median < 500, qPrintable(QString::number(median)));
+        const double middle = median(delays);
+        qInfo() << "read to NDI, median" << middle << "ms";
+        QVERIFY2(middle < 500, qPrintable(QString::number(middle)));
         QVERIFY2(std::abs(pictureSeconds - window) <= 0.05 * window, "pictures");
         QVERIFY2(std::abs(audioSeconds - window) <= 0.05 * window, "audio");
     }

@@ -1,10 +1,10 @@
 #include "generator.h"
 #include "logcapture.h"
+#include "median.h"
 #include "packethandlerthread.h"
 #include "packetqueue.h"
 
 #include <QtTest>
-#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <vector>
@@ -87,9 +87,8 @@ private slots:
         std::vector<double> intervals;
         for (size_t i = 1; i < steps.starts.size(); ++i)
             intervals.push_back(msBetween(steps.starts[i - 1], steps.starts[i]));
-        std::nth_element(intervals.begin(), intervals.begin() + long(intervals.size() / 2), intervals.end());
-        const double median = intervals[intervals.size() / 2];
-        QVERIFY2(median >= 30 && median <= 37, qPrintable(QString::number(median)));
+        const double middle = median(intervals);
+        QVERIFY2(middle >= 30 && middle <= 37, qPrintable(QString::number(middle)));
     }
 
     // A late step is followed by one step at once, not by a burst of the ticks it missed.

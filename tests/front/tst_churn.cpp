@@ -56,7 +56,8 @@ void TestChurn::publishAndDropOnFourLines()
     // Ended connections hand their threads and sockets back a moment after the line frees.
     QTRY_COMPARE_WITH_TIMEOUT(ProcessCounts::now().threads, first.threads, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(ProcessCounts::now().openFiles, first.openFiles, 10000);
-    // Under AddressSanitizer its own leak check stands in for this.
+    // Under AddressSanitizer its leak check stands in for this; under ThreadSanitizer threads and
+    // descriptors are what this run checks.
     const ProcessCounts last = ProcessCounts::now();
     qDebug("threads %d, open files %d, resident %.1f MiB after cycle 1; %.1f MiB after cycle %d; %.1f MiB after cycle %d",
           first.threads, first.openFiles, first.residentMiB, settled.residentMiB, kSettledAfter, last.residentMiB, kCycles);

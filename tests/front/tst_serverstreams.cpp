@@ -4,6 +4,7 @@
 #include "ffmpegpublisher.h"
 #include "freeport.h"
 #include "logcapture.h"
+#include "median.h"
 #include "ndipictures.h"
 #include "ndistandin.h"
 #include "server.h"
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QtTest>
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -38,8 +38,7 @@ double sendRate(const NdiOutput* output, int frames)
     std::vector<double> intervals;
     for (size_t i = times.size() - size_t(frames); i < times.size(); ++i)
         intervals.push_back(std::chrono::duration<double>(times[i] - times[i - 1]).count());
-    std::nth_element(intervals.begin(), intervals.begin() + frames / 2, intervals.end());
-    return 1.0 / intervals[size_t(frames / 2)];
+    return 1.0 / median(intervals);
 }
 
 StreamManager* managerOf(Server& server, const QString& key)
