@@ -30,4 +30,10 @@ esac
 cd "$build"
 labels=()
 [ -n "${VANTOREL_TEST_LABELS:-}" ] && labels=(-L "$VANTOREL_TEST_LABELS")
-ctest --output-on-failure --timeout 600 "${labels[@]}"
+echo "file descriptor limit: soft $(ulimit -Sn), hard $(ulimit -Hn)"
+if ! ctest --output-on-failure --timeout 600 "${labels[@]}"; then
+  # The failures once more at the very end, where a log cut short still shows them.
+  grep -E -A4 '^FAIL!|^QFATAL|GLib-ERROR|Received signal|ERROR: AddressSanitizer|WARNING: ThreadSanitizer|runtime error:' \
+    Testing/Temporary/LastTest.log | tail -40 || true
+  exit 1
+fi

@@ -1,15 +1,18 @@
 #include "server.h"
 
+#include "descriptorlimit.h"
 #include "ndioutput.h"
 #include "proxythread.h"
 #include "streammanager.h"
 
 #include <QDebug>
 #include <QTcpSocket>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
 const char kOverloadReply[] = "Server is overloaded, try again later...\r\n";
+constexpr int kAcceptRetryMs = 250;
 }
 
 Server::Server(int instanceIndex, const QString& instanceLetter, const QString& captionTemplate,
@@ -25,6 +28,7 @@ Server::Server(int instanceIndex, const QString& instanceLetter, const QString& 
         output->sendNoSignal();
         m_ndiSenders.push_back(std::move(output));
     }
+    connect(this, &QTcpServer::acceptError, this, &Server::onAcceptError);
 }
 
 Server::~Server()
@@ -63,6 +67,7 @@ int Server::freeManagerCount() const
 
 bool Server::start(const QHostAddress& address, quint16 port)
 {
+    descriptorlimit::raise();
     if (!listen(address, port)) {
         emit criticalMessage(tr("Warning"), tr("Port %1 not available").arg(port) + "\n"
                                                 + tr("Please enter other port") + tr(" ( Settings )"));
@@ -141,12 +146,19 @@ StreamManager* Server::takeFreeManager()
 
 void Server::incomingConnection(qintptr socketDescriptor)
 {
+    // Neither a relay thread nor more managers: they would take the last descriptors.
+    if (!descriptorlimit::leavesReserve(socketDescriptor)) {
+        qDebug() << "file descriptors running out, close incomming connection";
+        rejectConnection(socketDescriptor);
+        return;
+    }
     StreamManager* manager = takeFreeManager();
     if (!manager) {
         if (int(m_poolManagers.size()) + kPoolGrowth <= kMaxPoolSize) {
             emit notification(tr("Warning #103"), tr("No free worker.The app allocates additional workers."));
             createStreamManagerPool(kPoolGrowth);
         }
+        qDebug() << "no free workers, close incomming connection";
         rejectConnection(socketDescriptor);
         return;
     }
@@ -162,7 +174,6 @@ void Server::incomingConnection(qintptr socketDescriptor)
 
 void Server::rejectConnection(qintptr socketDescriptor)
 {
-    qDebug() << "no free workers, close incomming connection";
     auto* socket = new QTcpSocket(this);
     if (!socket->setSocketDescriptor(socketDescriptor, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
         socket->deleteLater();
@@ -174,6 +185,16 @@ void Server::rejectConnection(qintptr socketDescriptor)
     socket->disconnectFromHost();
     if (socket->state() == QAbstractSocket::UnconnectedState)
         socket->deleteLater();
+}
+
+// Out of descriptors, the listener stops accepting; it tries again once some may be back.
+void Server::onAcceptError(QAbstractSocket::SocketError error)
+{
+    qDebug() << "accept failed:" << error;
+    QTimer::singleShot(kAcceptRetryMs, this, [this] {
+        if (isListening())
+            resumeAccepting();
+    });
 }
 
 // The manager still waits on its port; nobody reached it.

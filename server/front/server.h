@@ -77,6 +77,7 @@ private:
     void stopRelays();
     void stopWaitingManagers();
 
+    void onAcceptError(QAbstractSocket::SocketError error);
     void onStreamManagerReadyForConnect(StreamManager* manager);
     void onStreamManagerStopHandle(StreamManager* manager);
     void onStreamManagerShowError(const QString& title, const QString& txt);
