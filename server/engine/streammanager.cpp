@@ -529,6 +529,10 @@ void StreamManager::teardown()
     m_input.reset();
     // The connection's pictures leave free memory spread over the allocator's per-thread
     // arenas; handing it back keeps hours of publishers coming and going from growing the process.
+    // A sanitizer brings an allocator of its own: glibc's is then never set up, and trimming it
+    // from two threads at once crashes.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     malloc_trim(0);
+#endif
     emit stopHandle();
 }

@@ -22,7 +22,7 @@ namespace {
 constexpr int kBindTimeoutMs = 20000;
 constexpr int kConnectMs = 5000;
 // Low enough to fill quickly, high enough for the server and its reserve.
-constexpr rlim_t kTestLimit = 1024;
+constexpr rlim_t kTestLimit = 512;
 const QString kKey = "k1";
 
 rlimit descriptorLimit()
