@@ -148,7 +148,7 @@ void Server::incomingConnection(qintptr socketDescriptor)
 {
     // Neither a relay thread nor more managers: they would take the last descriptors.
     if (!descriptorlimit::leavesReserve(socketDescriptor)) {
-        qDebug() << "file descriptors running out, close incomming connection";
+        qDebug() << "file descriptors running out, close incoming connection";
         rejectConnection(socketDescriptor);
         return;
     }
