@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, only when one is missing.
 # The dashboard's npm packages are installed by the build itself (server/web/npmci.cmake).
+# The NDI runtime the tests use comes from npm too (scripts/fetch-ndi-runtime.sh); it needs
+# Avahi's client libraries, and its tests a network namespace (unshare, ip).
 set -euo pipefail
 
 packages=(
@@ -11,6 +13,7 @@ packages=(
   ffmpeg
   fonts-dejavu-core
   xvfb xauth xdotool
+  libavahi-client3 libavahi-common3 iproute2 util-linux
   chromium
 )
 # Packages for one purpose only come as arguments (scripts/fuzz.sh: clang and its libFuzzer).

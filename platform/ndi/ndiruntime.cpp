@@ -1,74 +1,44 @@
-// The runtime's C functions over our stand-in senders.
-
 #include "ndiruntime.h"
 
-#include "ndisender.h"
-#include "ndisenderregistry.h"
+#include "ndistandin.h"
 
-#include <cstdlib>
-
-using ndistandin::Sender;
+#include <atomic>
 
 namespace {
-
-Sender* senderOf(NDIlib_send_instance_t handle)
-{
-    return static_cast<Sender*>(handle);
+std::atomic<const NdiRuntime*> chosenRuntime{nullptr};
 }
 
-} // namespace
-
-bool NDIlib_initialize(void)
+bool NdiFunctions::canReceive() const
 {
-    return true;
+    return find_create_v2 && find_destroy && find_wait_for_sources && find_get_current_sources && recv_create_v3
+        && recv_destroy && recv_capture_v2 && recv_free_video_v2 && recv_free_audio_v2 && recv_free_metadata;
 }
 
-// Senders are destroyed one by one by their owners; nothing is shared to release here.
-void NDIlib_destroy(void)
+namespace ndi {
+
+const NdiRuntime& runtime()
 {
+    const NdiRuntime* chosen = chosenRuntime.load();
+    return chosen ? *chosen : ndistandin::runtime();
 }
 
-const char* NDIlib_version(void)
+const NdiFunctions& api()
 {
-    return "Vantorel NDI stand-in 1.0";
+    return runtime().functions;
 }
 
-NDIlib_send_instance_t NDIlib_send_create(const NDIlib_send_create_t* create)
+void use(const NdiRuntime& chosen)
 {
-    if (!create || !create->p_ndi_name || !*create->p_ndi_name)
-        return nullptr;
-    const char* folder = std::getenv("NDI_STANDIN_DIR");
-    auto* sender = new Sender(create->p_ndi_name, create->clock_video, folder ? folder : "");
-    ndistandin::SenderRegistry::instance().add(sender);
-    return sender;
+    chosenRuntime.store(&chosen);
 }
 
-void NDIlib_send_destroy(NDIlib_send_instance_t handle)
+std::string versionNumber(const std::string& versionText)
 {
-    if (!handle)
-        return;
-    ndistandin::SenderRegistry::instance().remove(senderOf(handle));
-    delete senderOf(handle);
+    const size_t start = versionText.find_last_of(' ') + 1; // npos + 1 is 0
+    const std::string last = versionText.substr(start);
+    const bool dotted = !last.empty() && last.find('.') != std::string::npos
+        && last.find_first_not_of("0123456789.") == std::string::npos;
+    return dotted ? last : versionText;
 }
 
-void NDIlib_send_send_video_v2(NDIlib_send_instance_t handle, const NDIlib_video_frame_v2_t* frame)
-{
-    if (handle && frame)
-        senderOf(handle)->sendVideo(*frame);
-}
-
-void NDIlib_send_send_video_async_v2(NDIlib_send_instance_t handle, const NDIlib_video_frame_v2_t* frame)
-{
-    if (!handle)
-        return;
-    if (frame)
-        senderOf(handle)->sendVideoAsync(*frame);
-    else
-        senderOf(handle)->flush();
-}
-
-void NDIlib_send_send_audio_v2(NDIlib_send_instance_t handle, const NDIlib_audio_frame_v2_t* frame)
-{
-    if (handle && frame)
-        senderOf(handle)->sendAudio(*frame);
-}
+} // namespace ndi

@@ -1,79 +1,64 @@
 #pragma once
-// The NDI runtime calls Vantorel makes and the frame descriptors they take, as our own
-// declarations. On this machine they are served by our stand-in library; a machine with the
-// real runtime links that in its place under the same function names.
+// The NDI runtime as this process uses it: a table of the runtime's functions, filled either
+// from the real library, loaded at run time, or from our stand-in. The program chooses once at
+// start; until then, and in tests that never choose, calls go to the stand-in.
 
-#include <cstdint>
+#include "nditypes.h"
 
-extern "C" {
+#include <string>
 
-typedef void* NDIlib_send_instance_t;
-
-// Picture layouts, as the four characters packed little-endian.
-enum NDIlib_FourCC_video_type_e : uint32_t {
-    NDIlib_FourCC_video_type_UYVY = 0x59565955u, // "UYVY"
-    NDIlib_FourCC_video_type_NV12 = 0x3231564Eu, // "NV12"
-    NDIlib_FourCC_video_type_YV12 = 0x32315659u, // "YV12"
-    NDIlib_FourCC_video_type_BGRA = 0x41524742u, // "BGRA"
-};
-
-enum NDIlib_frame_format_type_e : int32_t {
-    NDIlib_frame_format_type_interleaved = 0,
-    NDIlib_frame_format_type_progressive = 1,
-};
-
-// Asks the runtime to make up the time code itself.
-static const int64_t NDIlib_send_timecode_synthesize = INT64_MAX;
-
-struct NDIlib_send_create_t
+struct NdiFunctions
 {
-    const char* p_ndi_name;
-    const char* p_groups;
-    bool clock_video;
-    bool clock_audio;
+    // Sending: every runtime has these.
+    bool (*initialize)();
+    const char* (*version)();
+    NDIlib_send_instance_t (*send_create)(const NDIlib_send_create_t* create);
+    void (*send_destroy)(NDIlib_send_instance_t sender);
+    // Returns when the frame has been taken; with video clocking, no sooner than one frame
+    // period after the previous clocked send.
+    void (*send_send_video_v2)(NDIlib_send_instance_t sender, const NDIlib_video_frame_v2_t* frame);
+    // Returns at once; the frame's buffer stays in use until the next video send on this
+    // sender, or a call with no frame, which flushes.
+    void (*send_send_video_async_v2)(NDIlib_send_instance_t sender, const NDIlib_video_frame_v2_t* frame);
+    void (*send_send_audio_v2)(NDIlib_send_instance_t sender, const NDIlib_audio_frame_v2_t* frame);
+    int (*send_get_no_connections)(NDIlib_send_instance_t sender, uint32_t timeoutMs);
+    bool (*send_get_tally)(NDIlib_send_instance_t sender, NDIlib_tally_t* tally, uint32_t timeoutMs);
+
+    // Finding and receiving: only the real runtime has these; null otherwise.
+    NDIlib_find_instance_t (*find_create_v2)(const NDIlib_find_create_t* create);
+    void (*find_destroy)(NDIlib_find_instance_t finder);
+    bool (*find_wait_for_sources)(NDIlib_find_instance_t finder, uint32_t timeoutMs);
+    const NDIlib_source_t* (*find_get_current_sources)(NDIlib_find_instance_t finder, uint32_t* count);
+    NDIlib_recv_instance_t (*recv_create_v3)(const NDIlib_recv_create_v3_t* create);
+    void (*recv_destroy)(NDIlib_recv_instance_t receiver);
+    NDIlib_frame_type_e (*recv_capture_v2)(NDIlib_recv_instance_t receiver, NDIlib_video_frame_v2_t* video,
+                                           NDIlib_audio_frame_v2_t* audio, NDIlib_metadata_frame_t* metadata,
+                                           uint32_t timeoutMs);
+    void (*recv_free_video_v2)(NDIlib_recv_instance_t receiver, const NDIlib_video_frame_v2_t* video);
+    void (*recv_free_audio_v2)(NDIlib_recv_instance_t receiver, const NDIlib_audio_frame_v2_t* audio);
+    void (*recv_free_metadata)(NDIlib_recv_instance_t receiver, const NDIlib_metadata_frame_t* metadata);
+
+    bool canReceive() const;
 };
 
-struct NDIlib_video_frame_v2_t
+struct NdiRuntime
 {
-    int xres;
-    int yres;
-    NDIlib_FourCC_video_type_e FourCC;
-    int frame_rate_N;
-    int frame_rate_D;
-    float picture_aspect_ratio;              // 0 = square pixels
-    NDIlib_frame_format_type_e frame_format_type;
-    int64_t timecode;
-    uint8_t* p_data;
-    int line_stride_in_bytes;                // 0 = packed for the width
-    const char* p_metadata;
-    int64_t timestamp;
+    enum class Kind { StandIn, Library };
+
+    Kind kind = Kind::StandIn;
+    std::string path; // the library file; empty for the stand-in
+    NdiFunctions functions{};
 };
 
-// Planar 32-bit float: one plane per channel, channel_stride_in_bytes apart.
-struct NDIlib_audio_frame_v2_t
-{
-    int sample_rate;
-    int no_channels;
-    int no_samples;
-    int64_t timecode;
-    float* p_data;
-    int channel_stride_in_bytes;
-    const char* p_metadata;
-    int64_t timestamp;
-};
+namespace ndi {
 
-bool NDIlib_initialize(void);
-void NDIlib_destroy(void);
-const char* NDIlib_version(void);
+// The runtime in use.
+const NdiRuntime& runtime();
+const NdiFunctions& api();
+// Once at start, before any sender exists; `chosen` lives for the rest of the run.
+void use(const NdiRuntime& chosen);
+// "6.3.2.0" out of the runtime's version text, whose last word it is; the whole text when it
+// has no such word.
+std::string versionNumber(const std::string& versionText);
 
-NDIlib_send_instance_t NDIlib_send_create(const NDIlib_send_create_t* create);
-void NDIlib_send_destroy(NDIlib_send_instance_t sender);
-// Returns when the frame has been taken; with video clocking, no sooner than one frame
-// period after the previous clocked send.
-void NDIlib_send_send_video_v2(NDIlib_send_instance_t sender, const NDIlib_video_frame_v2_t* frame);
-// Returns at once; the frame's buffer stays in use until the next video send on this sender,
-// or a call with no frame, which flushes.
-void NDIlib_send_send_video_async_v2(NDIlib_send_instance_t sender, const NDIlib_video_frame_v2_t* frame);
-void NDIlib_send_send_audio_v2(NDIlib_send_instance_t sender, const NDIlib_audio_frame_v2_t* frame);
-
-} // extern "C"
+} // namespace ndi

@@ -15,6 +15,9 @@
 
 namespace ndistandin {
 
+// The stand-in's function table: what the program uses where no real runtime is installed.
+const NdiRuntime& runtime();
+
 // How many of the latest send times a sender keeps, per kind.
 constexpr std::size_t kSendTimesKept = 4096;
 

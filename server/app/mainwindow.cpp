@@ -280,6 +280,11 @@ void MainWindow::importConfig(const QString& path)
     loadLinesAndDecoders(file);
 }
 
+void MainWindow::showNdiRuntime(NdiChoice::Outcome outcome, const QString& version)
+{
+    m_statusBarWidget->setNdiRuntime(outcome, version);
+}
+
 void MainWindow::loadTranslation(const QString& code)
 {
     QCoreApplication::removeTranslator(&m_translator);

@@ -2,6 +2,8 @@
 // The program's window: the lines in a grid, the decoder row, the connection addresses, the
 // menus and the toolbar. It owns every long-lived object of the program and wires them up.
 
+#include "ndichoice.h"
+
 #include <QList>
 #include <QMainWindow>
 #include <QTranslator>
@@ -41,6 +43,8 @@ public:
     void exportConfig(const QString& path) const;
     void importConfig(const QString& path);
     void loadTranslation(const QString& code);
+    // The status bar tells whether the lines reach the network.
+    void showNdiRuntime(NdiChoice::Outcome outcome, const QString& version);
 
     int instanceNumber() const { return m_instanceNumber; }
     bool isStarted() const { return m_started; }

@@ -57,18 +57,18 @@ StoredPlanes storedPlanes(int layout, int stride, int height)
 NdiOutput::~NdiOutput()
 {
     if (NDIlib_send_instance_t sender = m_sender.load())
-        NDIlib_send_destroy(sender);
+        ndi::api().send_destroy(sender);
 }
 
 bool NdiOutput::create(const QString& instance, const QString& lineLabel, const QString& caption)
 {
-    if (!NDIlib_initialize())
+    if (!ndi::api().initialize())
         return false;
     const QString name = QStringLiteral("Korvel %1-").arg(instance) + lineLabel;
     qDebug() << "NDI NAME:" << name;
     qstrncpy(m_name.data(), name.toLocal8Bit().constData(), uint(m_name.size()));
     const NDIlib_send_create_t settings{m_name.data(), nullptr, true, false};
-    m_sender.store(NDIlib_send_create(&settings));
+    m_sender.store(ndi::api().send_create(&settings));
     if (!m_sender.load())
         return false;
 
@@ -116,7 +116,7 @@ void NdiOutput::sendIdleFrame()
         return;
     qDebug() << "SEND NO SIGNAL";
     // The last stream picture may still be held by an async send.
-    NDIlib_send_send_video_async_v2(sender, nullptr);
+    ndi::api().send_send_video_async_v2(sender, nullptr);
     NDIlib_video_frame_v2_t frame{};
     frame.xres = m_idlePicture.width();
     frame.yres = m_idlePicture.height();
@@ -125,7 +125,7 @@ void NdiOutput::sendIdleFrame()
     frame.timecode = NDIlib_send_timecode_synthesize;
     // The runtime only reads the picture; constBits() keeps the shared image from detaching.
     frame.p_data = const_cast<uint8_t*>(m_idlePicture.constBits());
-    NDIlib_send_send_video_v2(sender, &frame);
+    ndi::api().send_send_video_v2(sender, &frame);
 }
 
 void NdiOutput::clearBuffers()

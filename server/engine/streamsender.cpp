@@ -36,7 +36,7 @@ void StreamSender::sendVideo(FrameEntry& entry)
     frame.timecode = NDIlib_send_timecode_synthesize;
     frame.p_data = buffer;
     frame.line_stride_in_bytes = output->lineStride();
-    NDIlib_send_send_video_v2(output->sender(), &frame);
+    ndi::api().send_send_video_v2(output->sender(), &frame);
     if (LatencyProbe* probe = m_probe.load())
         probe->pictureSent(entry.time);
 }
@@ -53,5 +53,5 @@ void StreamSender::sendAudio(const FrameEntry& entry)
     frame.timecode = NDIlib_send_timecode_synthesize;
     frame.p_data = reinterpret_cast<float*>(entry.data.get());
     frame.channel_stride_in_bytes = entry.samples * 4;
-    NDIlib_send_send_audio_v2(output->sender(), &frame);
+    ndi::api().send_send_audio_v2(output->sender(), &frame);
 }

@@ -49,7 +49,7 @@ TestNDI::TestNDI(const QString& instance, QWidget* parent)
     , m_statTimer(this)
 {
     ui->setupUi(this);
-    qDebug() << "NDI VERSION:" << NDIlib_version();
+    qDebug() << "NDI VERSION:" << ndi::api().version();
     for (const SizeChoice& choice : kSizes)
         ui->cmbSize->addItem(tr(choice.text), QSize(choice.width, choice.height));
     for (const RateChoice& choice : kRates) {
@@ -160,13 +160,13 @@ void TestNDI::send(QImage& picture)
     frame.line_stride_in_bytes = 0;
     frame.p_metadata = nullptr;
     frame.timestamp = 0;
-    NDIlib_send_send_video_async_v2(sender, &frame);
+    ndi::api().send_send_video_async_v2(sender, &frame);
 }
 
 void TestNDI::flushSender()
 {
     if (NDIlib_send_instance_t sender = this->sender())
-        NDIlib_send_send_video_async_v2(sender, nullptr);
+        ndi::api().send_send_video_async_v2(sender, nullptr);
 }
 
 void TestNDI::onStatTick()

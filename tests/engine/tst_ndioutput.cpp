@@ -270,7 +270,7 @@ private slots:
         frame.FourCC = NDIlib_FourCC_video_type_UYVY;
         frame.line_stride_in_bytes = output.lineStride();
         frame.p_data = writeHalves(output, AV_PIX_FMT_UYVY422, 64, 36, 128, kRedYuv, kBlueYuv);
-        NDIlib_send_send_video_async_v2(output.sender(), &frame);
+        ndi::api().send_send_video_async_v2(output.sender(), &frame);
         QCOMPARE(statsOf(output).held_buffer, frame.p_data);
 
         output.setActive(false, true);

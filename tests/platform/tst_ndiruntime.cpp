@@ -18,14 +18,14 @@ namespace {
 
 struct SenderDeleter
 {
-    void operator()(void* sender) const { NDIlib_send_destroy(sender); }
+    void operator()(void* sender) const { ndi::api().send_destroy(sender); }
 };
 using SenderPtr = std::unique_ptr<void, SenderDeleter>;
 
 SenderPtr makeSender(const char* name, bool clockVideo = false)
 {
     const NDIlib_send_create_t create{name, nullptr, clockVideo, false};
-    return SenderPtr(NDIlib_send_create(&create));
+    return SenderPtr(ndi::api().send_create(&create));
 }
 
 ndistandin::SenderStats statsOf(const SenderPtr& sender)
@@ -96,19 +96,18 @@ class TestNdiRuntime : public QObject
 private slots:
     void initializeAndVersion()
     {
-        QVERIFY(NDIlib_initialize());
-        const QString version = QString::fromUtf8(NDIlib_version());
+        QVERIFY(ndi::api().initialize());
+        const QString version = QString::fromUtf8(ndi::api().version());
         QVERIFY2(version.contains("stand-in") && version.contains(QRegularExpression("\\d+\\.\\d+")),
                  qPrintable(version));
-        NDIlib_destroy();
     }
 
     void createNeedsAName()
     {
-        QCOMPARE(NDIlib_send_create(nullptr), nullptr);
+        QCOMPARE(ndi::api().send_create(nullptr), nullptr);
         QCOMPARE(makeSender(nullptr).get(), nullptr);
         QCOMPARE(makeSender("").get(), nullptr);
-        NDIlib_send_destroy(nullptr);
+        ndi::api().send_destroy(nullptr);
     }
 
     void createCopiesTheName()
@@ -153,7 +152,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         for (int i = 0; i < frames; ++i)
-            NDIlib_send_send_video_v2(sender.get(), &frame);
+            ndi::api().send_send_video_v2(sender.get(), &frame);
         const int64_t elapsed = timer.nsecsElapsed();
 
         const int64_t least = (frames - 1) * periodNs(rateN, rateD) - kMsNs;
@@ -167,14 +166,14 @@ private slots:
         NDIlib_video_frame_v2_t frame = videoFrame(NDIlib_FourCC_video_type_UYVY, 50, 1);
         const int64_t period = periodNs(50, 1);
 
-        NDIlib_send_send_video_v2(sender.get(), &frame);
+        ndi::api().send_send_video_v2(sender.get(), &frame);
         // The caller comes three periods late; a clock that caught up would let the next ones through at once.
         std::this_thread::sleep_for(std::chrono::nanoseconds(3 * period));
-        NDIlib_send_send_video_v2(sender.get(), &frame);
+        ndi::api().send_send_video_v2(sender.get(), &frame);
 
         QElapsedTimer timer;
         timer.start();
-        NDIlib_send_send_video_v2(sender.get(), &frame);
+        ndi::api().send_send_video_v2(sender.get(), &frame);
         const int64_t elapsed = timer.nsecsElapsed();
         QVERIFY2(elapsed >= period - kMsNs, qPrintable(QString("%1 ns").arg(elapsed)));
     }
@@ -202,9 +201,9 @@ private slots:
         const SenderPtr sender = makeSender("Unpaced", clockVideo);
         NDIlib_video_frame_v2_t first = videoFrame(NDIlib_FourCC_video_type_UYVY, 1, 1);
         NDIlib_video_frame_v2_t frame = videoFrame(NDIlib_FourCC_video_type_UYVY, rateN, rateD);
-        const auto send = async ? NDIlib_send_send_video_async_v2 : NDIlib_send_send_video_v2;
+        const auto send = async ? ndi::api().send_send_video_async_v2 : ndi::api().send_send_video_v2;
 
-        NDIlib_send_send_video_v2(sender.get(), &first);
+        ndi::api().send_send_video_v2(sender.get(), &first);
         QElapsedTimer timer;
         timer.start();
         for (int i = 0; i < 3; ++i)
@@ -231,20 +230,20 @@ private slots:
         NDIlib_video_frame_v2_t secondFrame = videoFrame(NDIlib_FourCC_video_type_UYVY, 50, 1, second);
 
         QCOMPARE(statsOf(sender).held_buffer, nullptr);
-        NDIlib_send_send_video_async_v2(sender.get(), &firstFrame);
+        ndi::api().send_send_video_async_v2(sender.get(), &firstFrame);
         QCOMPARE(statsOf(sender).held_buffer, first);
         const NDIlib_audio_frame_v2_t audio = audioFrame(48000, 2, 960);
-        NDIlib_send_send_audio_v2(sender.get(), &audio);
+        ndi::api().send_send_audio_v2(sender.get(), &audio);
         QCOMPARE(statsOf(sender).held_buffer, first);
 
         const uint8_t* stillHeld = nullptr;
         if (releasedBy == "sync") {
-            NDIlib_send_send_video_v2(sender.get(), &secondFrame);
+            ndi::api().send_send_video_v2(sender.get(), &secondFrame);
         } else if (releasedBy == "async") {
-            NDIlib_send_send_video_async_v2(sender.get(), &secondFrame);
+            ndi::api().send_send_video_async_v2(sender.get(), &secondFrame);
             stillHeld = second;
         } else {
-            NDIlib_send_send_video_async_v2(sender.get(), nullptr);
+            ndi::api().send_send_video_async_v2(sender.get(), nullptr);
         }
         QCOMPARE(statsOf(sender).held_buffer, stillHeld);
     }
@@ -266,9 +265,9 @@ private slots:
         const SenderPtr sender = makeSender("Counted");
         NDIlib_video_frame_v2_t frame = videoFrame(fourcc, 25, 1);
         for (int i = 0; i < 3; ++i)
-            NDIlib_send_send_video_v2(sender.get(), &frame);
+            ndi::api().send_send_video_v2(sender.get(), &frame);
         for (int i = 0; i < 2; ++i)
-            NDIlib_send_send_video_async_v2(sender.get(), &frame);
+            ndi::api().send_send_video_async_v2(sender.get(), &frame);
 
         const ndistandin::SenderStats stats = statsOf(sender);
         QCOMPARE(stats.idle_frames, uint64_t(idle ? 5 : 0));
@@ -283,8 +282,8 @@ private slots:
         const NDIlib_audio_frame_v2_t stereo = audioFrame(48000, 2, 1024);
         const NDIlib_audio_frame_v2_t surround = audioFrame(44100, 6, 960);
         for (int i = 0; i < 3; ++i)
-            NDIlib_send_send_audio_v2(sender.get(), &stereo);
-        NDIlib_send_send_audio_v2(sender.get(), &surround);
+            ndi::api().send_send_audio_v2(sender.get(), &stereo);
+        ndi::api().send_send_audio_v2(sender.get(), &surround);
 
         const ndistandin::SenderStats stats = statsOf(sender);
         QCOMPARE(stats.audio_frames, uint64_t(4));
@@ -303,7 +302,7 @@ private slots:
         const NDIlib_audio_frame_v2_t frame = audioFrame(48000, 2, 1);
         const auto before = std::chrono::steady_clock::now();
         for (size_t i = 0; i < sent; ++i)
-            NDIlib_send_send_audio_v2(sender.get(), &frame);
+            ndi::api().send_send_audio_v2(sender.get(), &frame);
 
         const ndistandin::SenderStats stats = statsOf(sender);
         QCOMPARE(stats.audio_frames, uint64_t(sent));
@@ -317,7 +316,7 @@ private slots:
         const SenderPtr sender = makeSender("Fields");
         std::vector<uint8_t> picture(128 * 32);
         NDIlib_video_frame_v2_t stream = videoFrame(NDIlib_FourCC_video_type_UYVY, 30000, 1001, picture.data(), 64, 32, 128);
-        NDIlib_send_send_video_v2(sender.get(), &stream);
+        ndi::api().send_send_video_v2(sender.get(), &stream);
 
         ndistandin::SenderStats stats = statsOf(sender);
         QCOMPARE(stats.fourcc, uint32_t(NDIlib_FourCC_video_type_UYVY));
@@ -328,7 +327,7 @@ private slots:
         QCOMPARE(stats.line_stride, 128);
 
         NDIlib_video_frame_v2_t idle = videoFrame(NDIlib_FourCC_video_type_BGRA, 0, 0, picture.data(), 32, 16);
-        NDIlib_send_send_video_v2(sender.get(), &idle);
+        ndi::api().send_send_video_v2(sender.get(), &idle);
         stats = statsOf(sender);
         QCOMPARE(stats.fourcc, uint32_t(NDIlib_FourCC_video_type_BGRA));
         QCOMPARE(stats.xres, 32);
@@ -363,7 +362,7 @@ private slots:
             picture[i] = uint8_t(i * 7);
         NDIlib_video_frame_v2_t frame = videoFrame(fourcc, 25, 1, picture.data(), 16, 8, stride);
         const auto checksum = [&] {
-            NDIlib_send_send_video_v2(sender.get(), &frame);
+            ndi::api().send_send_video_v2(sender.get(), &frame);
             return statsOf(sender).picture_checksum;
         };
 
@@ -394,12 +393,12 @@ private slots:
         std::vector<uint8_t> picture(64 * 2 * 32);
         NDIlib_video_frame_v2_t stream = videoFrame(NDIlib_FourCC_video_type_UYVY, 60000, 1001, picture.data(), 64, 32);
         NDIlib_video_frame_v2_t idle = videoFrame(NDIlib_FourCC_video_type_BGRA, 0, 0);
-        NDIlib_send_send_video_v2(sender.get(), &idle);
+        ndi::api().send_send_video_v2(sender.get(), &idle);
         for (int i = 0; i < 3; ++i)
-            NDIlib_send_send_video_v2(sender.get(), &stream);
+            ndi::api().send_send_video_v2(sender.get(), &stream);
         const NDIlib_audio_frame_v2_t audio = audioFrame(48000, 2, 1024);
         for (int i = 0; i < 2; ++i)
-            NDIlib_send_send_audio_v2(sender.get(), &audio);
+            ndi::api().send_send_audio_v2(sender.get(), &audio);
 
         QTRY_VERIFY_WITH_TIMEOUT(folder.read("Studio B.json")["audio_frames"].toInt() == 2, 5000);
         const QJsonObject status = folder.read("Studio B.json");
@@ -427,7 +426,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < 2500) {
-            NDIlib_send_send_video_v2(sender.get(), &frame);
+            ndi::api().send_send_video_v2(sender.get(), &frame);
             const QJsonObject status = folder.read("Studio D.json");
             if (status.isEmpty())
                 ++unreadable;
@@ -445,7 +444,7 @@ private slots:
         StatusFolder folder;
         SenderPtr sender = makeSender("Studio C");
         NDIlib_video_frame_v2_t frame = videoFrame(NDIlib_FourCC_video_type_NV12, 25, 1);
-        NDIlib_send_send_video_v2(sender.get(), &frame);
+        ndi::api().send_send_video_v2(sender.get(), &frame);
         sender.reset();
 
         QCOMPARE(folder.read("Studio C.json")["video_frames"].toInt(), 1);
@@ -491,12 +490,12 @@ private slots:
             for (int i = 0; i < kFrames; ++i) {
                 picture[0] = uint8_t(i);
                 if (i % 2)
-                    NDIlib_send_send_video_async_v2(sender, &frame);
+                    ndi::api().send_send_video_async_v2(sender, &frame);
                 else
-                    NDIlib_send_send_video_v2(sender, &frame);
-                NDIlib_send_send_audio_v2(sender, &audio);
+                    ndi::api().send_send_video_v2(sender, &frame);
+                ndi::api().send_send_audio_v2(sender, &audio);
             }
-            NDIlib_send_send_video_async_v2(sender, nullptr);
+            ndi::api().send_send_video_async_v2(sender, nullptr);
             --running;
         };
         std::thread one(send, first.get());
