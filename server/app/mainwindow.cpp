@@ -82,7 +82,10 @@ MainWindow::~MainWindow()
     // stop while those are still there.
     m_remoteCtrlDlg.reset();
     m_previewWnd.reset();
-    // The listener lets go of the lines as it stops: it goes while they are still there.
+    // The listener lets go of the lines as it stops: it goes while they are still there. The
+    // tiles read its outputs: they let go of those first.
+    for (StreamCtrl* line : qAsConst(m_lines))
+        line->setNdiOutput(nullptr);
     delete m_server;
 }
 
@@ -113,6 +116,8 @@ void MainWindow::createServer()
     for (StreamCtrl* line : qAsConst(m_lines))
         lines.append(line);
     m_server = new Server(m_instanceNumber, m_instanceLetter, caption, lines, this);
+    for (int i = 0; i < m_lines.size(); ++i)
+        m_lines[i]->setNdiOutput(m_server->ndiSender(i));
     connect(m_server, &Server::notification, this,
             [](const QString& title, const QString& text) { TrayNotificationsHelper::instance()->showNotification(title, text); });
     connect(m_server, &Server::criticalMessage, this,

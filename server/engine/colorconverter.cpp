@@ -8,7 +8,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-int ColorConverter::init(AVPixelFormat target, const AVFrame* frame, AVRational timeBase)
+int ColorConverter::init(AVPixelFormat target, const AVFrame* frame, AVRational timeBase, const std::string& filters)
 {
     m_source = nullptr;
     m_sink = nullptr;
@@ -55,7 +55,7 @@ int ColorConverter::init(AVPixelFormat target, const AVFrame* frame, AVRational 
 
     AVFilterInOut* in = inputs.release();
     AVFilterInOut* out = outputs.release();
-    ret = avfilter_graph_parse_ptr(m_graph.get(), "null", &in, &out, nullptr);
+    ret = avfilter_graph_parse_ptr(m_graph.get(), filters.c_str(), &in, &out, nullptr);
     ff::FilterInOutPtr inputsLeft(in);
     ff::FilterInOutPtr outputsLeft(out);
     if (ret >= 0)

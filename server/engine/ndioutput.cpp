@@ -86,6 +86,20 @@ bool NdiOutput::create(const QString& instance, const QString& lineLabel, const 
     return true;
 }
 
+int NdiOutput::receiverCount() const
+{
+    const NDIlib_send_instance_t sender = m_sender.load();
+    return sender ? ndi::api().send_get_no_connections(sender, 0) : 0;
+}
+
+NDIlib_tally_t NdiOutput::tally() const
+{
+    NDIlib_tally_t tally{false, false};
+    if (const NDIlib_send_instance_t sender = m_sender.load())
+        ndi::api().send_get_tally(sender, &tally, 0);
+    return tally;
+}
+
 void NdiOutput::sendNoSignal()
 {
     if (m_active.load())

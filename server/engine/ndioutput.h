@@ -32,6 +32,10 @@ public:
     // Null when create() failed or was never called; every send is then skipped.
     NDIlib_send_instance_t sender() const { return m_sender.load(); }
     const QImage& idlePicture() const { return m_idlePicture; }
+    // What the network makes of the source, polled without waiting: receivers connected now,
+    // and whether a mixer has it on program or preview. For the tile; never on the picture path.
+    int receiverCount() const;
+    NDIlib_tally_t tally() const;
 
     // Shows the idle picture, unless a publisher is on the line.
     void sendNoSignal();

@@ -1,6 +1,6 @@
 #include "picturelayout.h"
 
-PictureLayout PictureLayout::choose(AVPixelFormat decoded, bool forceUyvy)
+PictureLayout PictureLayout::choose(AVPixelFormat decoded, bool forceUyvy, bool recolour)
 {
     PictureLayout layout;
     if (forceUyvy) {
@@ -10,9 +10,9 @@ PictureLayout PictureLayout::choose(AVPixelFormat decoded, bool forceUyvy)
         layout.bytesPerPixel = 2.0;
         return layout;
     }
-    const bool nv12 = decoded == AV_PIX_FMT_NV12;
+    const bool nv12 = decoded == AV_PIX_FMT_NV12 && !recolour;
     layout.fourCC = nv12 ? NDIlib_FourCC_video_type_NV12 : NDIlib_FourCC_video_type_YV12;
-    layout.convert = !nv12 && decoded != AV_PIX_FMT_YUV420P;
+    layout.convert = recolour || (!nv12 && decoded != AV_PIX_FMT_YUV420P);
     layout.poolFormat = layout.convert ? AV_PIX_FMT_YUV420P : decoded;
     return layout;
 }

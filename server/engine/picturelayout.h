@@ -16,5 +16,7 @@ struct PictureLayout
     uint32_t fourCC = 0;                         // NDI's "YV12", "NV12" or "UYVY"
     double bytesPerPixel = 1.5;                  // block size factor over the first plane
 
-    static PictureLayout choose(AVPixelFormat decoded, bool forceUyvy);
+    // `recolour`: the pictures' colours must be converted for the receivers, which rules out
+    // passing them through as they were decoded.
+    static PictureLayout choose(AVPixelFormat decoded, bool forceUyvy, bool recolour = false);
 };

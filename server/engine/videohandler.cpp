@@ -3,6 +3,7 @@
 #include "frmarray.h"
 #include "ndioutput.h"
 #include "picturelayout.h"
+#include "receivercolours.h"
 #include "streamtiming.h"
 
 #include <QDebug>
@@ -86,10 +87,13 @@ int VideoHandler::blockSize() const
 void VideoHandler::initVideoHandler(const AVFrame* frame)
 {
     const auto decoded = AVPixelFormat(frame->format);
-    const PictureLayout layout = PictureLayout::choose(decoded, m_forceUyvy);
+    const std::string recolour = receiverColourFilter(frame);
+    const PictureLayout layout = PictureLayout::choose(decoded, m_forceUyvy, !recolour.empty());
     m_convert = layout.convert;
+    if (!recolour.empty())
+        qDebug() << "COLORS TO BT.709:" << recolour.c_str();
     if (m_convert) {
-        const int ret = m_converter.init(layout.poolFormat, frame, m_timeBase);
+        const int ret = m_converter.init(layout.poolFormat, frame, m_timeBase, recolour.empty() ? "null" : recolour);
         qDebug() << (m_forceUyvy ? "WILL USE COLOR-CONVERSION FILTER TO UYVY. Init filter:"
                                  : "WILL USE COLOR-CONVERSION FILTER. Init filter:")
                  << ret;

@@ -1,6 +1,7 @@
 #include "streamctrl.h"
 
 #include "copybutton.h"
+#include "nditallyview.h"
 #include "streammanager.h"
 #include "unsharedtext.h"
 #include "ui_streamctrl.h"
@@ -36,6 +37,7 @@ StreamCtrl::StreamCtrl(int line, QWidget* parent) : QWidget(parent), m_line(line
     setAttribute(Qt::WA_StyledBackground);
     buildOptionWidgets();
     buildRecordMenu();
+    m_ndiTally = new NdiTallyView(ui->lblNdi);
     ui->boxProcess->hide();
 
     // States are set from stream-manager threads too: the widgets follow on the GUI thread.
@@ -104,6 +106,12 @@ void StreamCtrl::retranslate()
     const QList<QAction*> actions = m_recordMenu->actions();
     actions[0]->setText(tr("Open Folder"));
     actions[1]->setText(tr("Set Folder"));
+    m_ndiTally->retranslate();
+}
+
+void StreamCtrl::setNdiOutput(const NdiOutput* output)
+{
+    m_ndiTally->setOutput(output);
 }
 
 QString StreamCtrl::generateStreamKey(int lineIndex)

@@ -1,6 +1,7 @@
 #pragma once
 // One line's tile: its stream key and options, its state and statistics while a publisher is
-// on it, the watchdog that cuts a stalled stream, and the line's actions.
+// on it, how the network takes its NDI source, the watchdog that cuts a stalled stream, and
+// the line's actions.
 //
 // The listener binds publishers from stream-manager threads, and the status record is read
 // from other threads too: those reach the line only through a copy of its key and options
@@ -16,6 +17,8 @@
 #include <memory>
 #include <mutex>
 
+class NdiOutput;
+class NdiTallyView;
 class QMenu;
 class QSettings;
 class StreamManager;
@@ -42,6 +45,9 @@ public:
     void loadOptions(QSettings& settings, int lineIndex);
     void saveOptions(QSettings& settings, int lineIndex) const;
     void retranslate();
+    // The line's NDI source, from the listener, which keeps it for the whole run; the tile
+    // shows its receivers and tally. None before the listener goes.
+    void setNdiOutput(const NdiOutput* output);
 
     // IngestLine; safe from any thread.
     int lineNumber() const override { return m_line; }
@@ -97,6 +103,7 @@ private:
     WDGDelay* m_maxDelay = nullptr;
     WDGRecord* m_record = nullptr;
     QMenu* m_recordMenu = nullptr;
+    NdiTallyView* m_ndiTally = nullptr;
 
     // GUI thread only.
     QTimer m_statTimer;

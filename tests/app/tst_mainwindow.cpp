@@ -264,8 +264,11 @@ void TestMainWindow::germanSwitchesEveryText()
     MainWindow window;
     QLabel* decoderLabel = childNamed<QLabel>(window, "label_3");
     QPushButton* disconnect = childNamed<QPushButton>(*window.lines()[0], "cmdDisconnect");
+    // The tiles show their lines' NDI sources, which the stand-in never gives a receiver.
+    QLabel* ndi = childNamed<QLabel>(*window.lines()[7], "lblNdi");
     QCOMPARE(decoderLabel->text(), QString("Decoder:"));
     QCOMPARE(disconnect->text(), QString("Disconnect"));
+    QCOMPARE(ndi->text(), QString("NDI: 0 receivers"));
     whenModal<GlobalSettings>([](GlobalSettings* dialog) {
         auto* languages = dialog->findChild<QComboBox*>("cmbLangs");
         languages->setCurrentText("DE");
@@ -275,6 +278,7 @@ void TestMainWindow::germanSwitchesEveryText()
     QCOMPARE(store()->value(SettingsKeys::kLang).toString(), QString("DE"));
     QCOMPARE(decoderLabel->text(), QString("Decoder:"));  // the same word in German
     QCOMPARE(disconnect->text(), QString("Trennen"));
+    QCOMPARE(ndi->text(), QString("NDI: 0 Empfänger"));
     QCOMPARE(childNamed<QLabel>(window, "label_4")->text(), QString("BirdDog-kompatibel erzwingen"));
     QCOMPARE(window.findChild<QTabWidget*>("tabWidget")->tabText(0), QString("LOKALES NETZ"));
     QVERIFY(window.windowTitle().endsWith("(A)"));

@@ -53,12 +53,54 @@ private slots:
         QVERIFY(layout);
         QCOMPARE(layout->objectName(), QStringLiteral("horizontalLayout"));
         QCOMPARE(layout->contentsMargins(), QMargins(4, 0, 4, 0));
-        QCOMPARE(layout->count(), 2);
+        QCOMPARE(layout->count(), 3);
         QCOMPARE(layout->itemAt(0)->widget(), label);
-        QSpacerItem* spacer = layout->itemAt(1)->spacerItem();
+        QCOMPARE(layout->itemAt(1)->widget(), widget.findChild<QLabel*>(QStringLiteral("lblNdiRuntime")));
+        QSpacerItem* spacer = layout->itemAt(2)->spacerItem();
         QVERIFY(spacer);
         QCOMPARE(spacer->sizeHint(), QSize(40, 20));
         QCOMPARE(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    }
+
+    void tellsWhetherTheLinesReachTheNetwork_data()
+    {
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("toldWhereToLook");
+        using O = NdiChoice::Outcome;
+        QTest::newRow("real runtime") << int(O::Library) << "NDI runtime 6.3.2.0" << false;
+        QTest::newRow("none installed")
+            << int(O::StandInNoRuntime) << "No NDI runtime found: nothing is on the network" << true;
+        QTest::newRow("processor not supported")
+            << int(O::StandInUnsupported) << "does not support this processor: nothing is on the network" << false;
+        QTest::newRow("stand-in forced") << int(O::StandInForced) << "nothing is on the network" << false;
+    }
+
+    void tellsWhetherTheLinesReachTheNetwork()
+    {
+        QFETCH(int, outcome);
+        QFETCH(QString, text);
+        QFETCH(bool, toldWhereToLook);
+        StatusBarWidget widget(QStringLiteral("Instance A"));
+        widget.setNdiRuntime(NdiChoice::Outcome(outcome), QStringLiteral("6.3.2.0"));
+        auto* label = widget.findChild<QLabel*>(QStringLiteral("lblNdiRuntime"));
+        QVERIFY2(label->text().contains(text), qPrintable(label->text()));
+        QCOMPARE(label->toolTip().contains("NDI_RUNTIME_DIR_V6"), toldWhereToLook);
+        // The same after a language change, which sets the form's texts again.
+        widget.retranslate(QStringLiteral("Instance A"));
+        QVERIFY2(label->text().contains(text), qPrintable(label->text()));
+    }
+
+    void tellsItInGerman()
+    {
+        QTranslator german;
+        QVERIFY(german.load(QStringLiteral(VANTOREL_LANGUAGES_DIR "/app_de.qm")));
+        QVERIFY(QCoreApplication::installTranslator(&german));
+        StatusBarWidget widget(QStringLiteral("Instanz A"));
+        widget.setNdiRuntime(NdiChoice::Outcome::StandInNoRuntime, QString());
+        QCoreApplication::removeTranslator(&german);
+        const QString text = widget.findChild<QLabel*>(QStringLiteral("lblNdiRuntime"))->text();
+        QVERIFY2(text.startsWith(QStringLiteral("Keine NDI-Laufzeit gefunden")), qPrintable(text));
     }
 
     void retranslatesThroughOwnContext()

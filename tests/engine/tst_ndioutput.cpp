@@ -2,6 +2,7 @@
 #include "ndioutput.h"
 #include "ndipicturechecksum.h"
 #include "ndistandin.h"
+#include "reportingndiruntime.h"
 
 #include <QtTest>
 #include <algorithm>
@@ -292,6 +293,26 @@ private slots:
         output.setActive(false, true);
         QVERIFY(!log.contains("SEND NO SIGNAL"));
         QCOMPARE(output.layout(), -1);
+    }
+
+    // What the runtime reports of the sender, asked without waiting; nothing is asked without one.
+    void receiversAndTallyFromTheRuntime()
+    {
+        ReportingNdiRuntime network;
+        network.setReceivers(4);
+        network.setTally(true, true);
+        NdiOutput unopened;
+        QCOMPARE(unopened.receiverCount(), 0);
+        QVERIFY(!unopened.tally().on_program && !unopened.tally().on_preview);
+        QCOMPARE(network.polls(), 0);
+
+        NdiOutput output;
+        QVERIFY(output.create("A", "Line 1", QString()));
+        QCOMPARE(output.receiverCount(), 4);
+        const NDIlib_tally_t tally = output.tally();
+        QVERIFY(tally.on_program && tally.on_preview);
+        QCOMPARE(network.polls(), 2);
+        QCOMPARE(network.longestWaitMs(), 0u);
     }
 
     void buffersCycleThroughTheRing()

@@ -175,6 +175,7 @@ private slots:
         options.pixelFormat = pixelFormat;
         options.lossless = true;
         options.pattern = "smptehdbars";  // any picture the pacing leaves in the pool is the source
+        options.colourTag = "bt709";       // as the receivers decode it: no colour conversion
         LogCapture log;
         rig.start();
         FfmpegPublisher publisher(options);

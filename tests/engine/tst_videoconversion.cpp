@@ -68,6 +68,7 @@ private slots:
         const uint8_t values[3] = {0x51, 0xa2, 0};
         ff::FramePtr picture = SyntheticFrames::picture(AV_PIX_FMT_NV12, 128, 72, values, 32);
         picture->pts = 1000;
+        picture->colorspace = AVCOL_SPC_BT709; // as the receivers decode it: nothing to convert
         LogCapture log;
         handler.handleVideoFrame(picture.get(), {30, 1});
 

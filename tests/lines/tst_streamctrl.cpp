@@ -1,5 +1,7 @@
 #include "childnamed.h"
 #include "logcapture.h"
+#include "ndioutput.h"
+#include "reportingndiruntime.h"
 #include "streamctrl.h"
 #include "streammanager.h"
 
@@ -17,6 +19,7 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 #include <thread>
 
@@ -35,6 +38,19 @@ QImage iconImage(const QIcon& icon)
 {
     return icon.pixmap(30, 30).toImage();
 }
+
+// The tally light as one sees it: the colour behind the label's text.
+QString lightOf(QLabel* label)
+{
+    const QColor colour = label->grab().toImage().pixelColor(1, 1);
+    if (colour.red() > 150 && colour.green() < 100 && colour.blue() < 100)
+        return "red";
+    if (colour.green() > 120 && colour.red() < 100 && colour.blue() < 120)
+        return "green";
+    return "none";
+}
+
+// The network's view of a line in one table row.
 }
 
 class TestStreamCtrl : public QObject
@@ -53,6 +69,9 @@ private slots:
     void copyPutsKeyOnClipboard();
     void actionsWithoutManagerDoNothing();
     void recordMenuAsksForFolders();
+    void showsReceiversAndTally_data();
+    void showsReceiversAndTally();
+    void followsTheNetworkOnceASecond();
 
 private:
     QTemporaryDir m_dir;
@@ -280,6 +299,88 @@ void TestStreamCtrl::recordMenuAsksForFolders()
     QCOMPARE(open.at(0).at(0).toInt(), 4);
     QCOMPARE(set.count(), 1);
     QCOMPARE(set.at(0).at(0).toInt(), 4);
+}
+
+void TestStreamCtrl::showsReceiversAndTally_data()
+{
+    QTest::addColumn<int>("receivers");
+    QTest::addColumn<bool>("program");
+    QTest::addColumn<bool>("preview");
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("light");
+    QTest::newRow("0 receivers") << 0 << false << false << false << "NDI: 0 receivers" << "none";
+    QTest::newRow("1 receiver") << 1 << false << false << false << "NDI: 1 receiver" << "none";
+    QTest::newRow("3 receivers") << 3 << false << false << false << "NDI: 3 receivers" << "none";
+    QTest::newRow("program") << 2 << true << false << false << "NDI: 2 receivers, on program" << "red";
+    QTest::newRow("preview") << 1 << false << true << false << "NDI: 1 receiver, on preview" << "green";
+    QTest::newRow("both: program wins") << 3 << true << true << false << "NDI: 3 receivers, on program" << "red";
+    QTest::newRow("German, 0 receivers") << 0 << false << false << true << "NDI: 0 Empfänger" << "none";
+    QTest::newRow("German, program") << 1 << true << false << true << "NDI: 1 Empfänger, im Programm" << "red";
+    QTest::newRow("German, preview") << 3 << false << true << true << "NDI: 3 Empfänger, in der Vorschau" << "green";
+}
+
+// An idle line: its colour bars are on the network as well. In German as the main window
+// switches language: the tile is there already and is translated again.
+void TestStreamCtrl::showsReceiversAndTally()
+{
+    QFETCH(int, receivers);
+    QFETCH(bool, program);
+    QFETCH(bool, preview);
+    QFETCH(bool, german);
+    QFETCH(QString, text);
+    QFETCH(QString, light);
+    ReportingNdiRuntime network;
+    network.setReceivers(receivers);
+    network.setTally(program, preview);
+    NdiOutput output;
+    QVERIFY(output.create("T", "Line 1", QString()));
+    StreamCtrl line(1);
+    line.show();
+    QLabel* ndi = childNamed<QLabel>(line, "lblNdi");
+    QVERIFY(!ndi->isVisible());
+    line.setNdiOutput(&output);
+    QVERIFY(ndi->isVisible());
+    if (german) {
+        QTranslator translator;
+        QVERIFY(translator.load("app_de", VANTOREL_LANGUAGES_DIR));
+        QCoreApplication::installTranslator(&translator);
+        line.retranslate();
+        QCoreApplication::removeTranslator(&translator);
+    }
+    QCOMPARE(ndi->text(), text);
+    QCOMPARE(lightOf(ndi), light);
+    QCOMPARE(network.longestWaitMs(), 0u);
+}
+
+void TestStreamCtrl::followsTheNetworkOnceASecond()
+{
+    ReportingNdiRuntime network;
+    NdiOutput output;
+    QVERIFY(output.create("T", "Line 2", QString()));
+    StreamCtrl line(2);
+    line.show();
+    QLabel* ndi = childNamed<QLabel>(line, "lblNdi");
+    QElapsedTimer elapsed;
+    elapsed.start();
+    line.setNdiOutput(&output);
+    QCOMPARE(ndi->text(), QString("NDI: 0 receivers"));
+
+    network.setReceivers(2);
+    network.setTally(true, false);
+    QTRY_COMPARE(ndi->text(), QString("NDI: 2 receivers, on program"));
+    QVERIFY(elapsed.elapsed() >= 900);
+    QCOMPARE(lightOf(ndi), QString("red"));
+    network.setTally(false, true);
+    QTRY_COMPARE(lightOf(ndi), QString("green"));
+    network.setReceivers(0);
+    network.setTally(false, false);
+    QTRY_COMPARE(ndi->text(), QString("NDI: 0 receivers"));
+    QCOMPARE(lightOf(ndi), QString("none"));
+
+    // Let go of before the listener goes: the tile no longer shows it.
+    line.setNdiOutput(nullptr);
+    QVERIFY(!ndi->isVisible());
 }
 
 QTEST_MAIN(TestStreamCtrl)

@@ -9,6 +9,27 @@ QString sourceFor(const PublishOptions& o)
 {
     return QString("%1=size=%2x%3:rate=%4").arg(o.pattern).arg(o.size.width()).arg(o.size.height()).arg(o.frameRate);
 }
+
+QString audioSourceFor(const PublishOptions& o)
+{
+    const QString sine = QString("sine=frequency=1000:sample_rate=%1").arg(o.sampleRate);
+    if (!o.distinctChannels)
+        return sine;
+    return QString("%1[l];%1,volume=0.25[r];[l][r]join=inputs=2:channel_layout=stereo[out0]").arg(sine);
+}
+
+// The encoder's colour arguments: RGB to YUV in the given matrix and range, and the tags.
+QStringList colourArguments(const PublishOptions& o)
+{
+    const QString range = o.fullRange ? "pc" : "tv";
+    QStringList args;
+    if (!o.colourMatrix.isEmpty())
+        args << "-vf" << QString("scale=out_color_matrix=%1:out_range=%2").arg(o.colourMatrix, range);
+    if (!o.colourTag.isEmpty())
+        args << "-colorspace" << o.colourTag << "-color_primaries" << o.colourTag << "-color_trc" << o.colourTag
+             << "-color_range" << range;
+    return args;
+}
 }
 
 PublishOptions smallStream(const QString& streamName, double seconds)
@@ -44,10 +65,10 @@ void FfmpegPublisher::start(quint16 port)
         args << "-re";
     args << "-f" << "lavfi" << "-i" << sourceFor(o);
     if (o.audio)
-        args << "-f" << "lavfi" << "-i" << QString("sine=frequency=1000:sample_rate=%1").arg(o.sampleRate);
+        args << "-f" << "lavfi" << "-i" << audioSourceFor(o);
     args << "-t" << QString::number(o.seconds);
     args << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-tune" << "zerolatency" << "-g" << "30"
-         << "-pix_fmt" << o.pixelFormat;
+         << "-pix_fmt" << o.pixelFormat << colourArguments(o);
     if (o.lossless)
         args << "-qp" << "0";
     if (o.audio)

@@ -20,6 +20,13 @@ struct PublishOptions
     bool lossless = false;             // x264 at qp 0: decoded pictures equal the source
     bool realtime = true;              // send at the stream's own pace
     QString host = "127.0.0.1";        // a loopback address; a relay simulator has its own
+    // From an RGB pattern (rgbtestsrc): the matrix the encoder's YUV is made with ("bt709",
+    // "bt601"; empty: FFmpeg's choice), in full range or not.
+    QString colourMatrix;
+    bool fullRange = false;
+    // What the stream says its colours are ("bt709", "smpte170m"; empty: nothing), with the range.
+    QString colourTag;
+    bool distinctChannels = false;     // the right channel 12 dB below the left
 };
 
 // A small stream at kSmallStreamFps under the given name, as the tests of whole lines send it.

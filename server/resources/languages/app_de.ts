@@ -310,6 +310,25 @@
     </message>
 </context>
 <context>
+    <name>NdiTallyView</name>
+    <message>
+        <source>NDI: 1 receiver</source>
+        <translation>NDI: 1 Empfänger</translation>
+    </message>
+    <message>
+        <source>NDI: %1 receivers</source>
+        <translation>NDI: %1 Empfänger</translation>
+    </message>
+    <message>
+        <source>%1, on program</source>
+        <translation>%1, im Programm</translation>
+    </message>
+    <message>
+        <source>%1, on preview</source>
+        <translation>%1, in der Vorschau</translation>
+    </message>
+</context>
+<context>
     <name>NetworkAddresses</name>
     <message>
         <source>this name linked to</source>
@@ -440,6 +459,26 @@
     <message>
         <source>Form</source>
         <translation>Form</translation>
+    </message>
+    <message>
+        <source>Vantorel looks for libndi.so.6 or libndi.so.5 in $NDI_RUNTIME_DIR_V6, $NDI_RUNTIME_DIR_V5, the library path, /usr/local/lib, /usr/lib/x86_64-linux-gnu, /usr/lib64 and /usr/lib.</source>
+        <translation>Vantorel sucht libndi.so.6 oder libndi.so.5 in $NDI_RUNTIME_DIR_V6, $NDI_RUNTIME_DIR_V5, im Bibliothekspfad, in /usr/local/lib, /usr/lib/x86_64-linux-gnu, /usr/lib64 und /usr/lib.</translation>
+    </message>
+    <message>
+        <source>NDI runtime %1</source>
+        <translation>NDI-Laufzeit %1</translation>
+    </message>
+    <message>
+        <source>No NDI runtime found: nothing is on the network. Install the NDI runtime for Linux.</source>
+        <translation>Keine NDI-Laufzeit gefunden: nichts erreicht das Netzwerk. Bitte die NDI-Laufzeit für Linux installieren.</translation>
+    </message>
+    <message>
+        <source>The NDI runtime does not support this processor: nothing is on the network.</source>
+        <translation>Die NDI-Laufzeit unterstützt diesen Prozessor nicht: nichts erreicht das Netzwerk.</translation>
+    </message>
+    <message>
+        <source>NDI stand-in (VANTOREL_NDI=standin): nothing is on the network.</source>
+        <translation>NDI-Ersatz (VANTOREL_NDI=standin): nichts erreicht das Netzwerk.</translation>
     </message>
 </context>
 <context>

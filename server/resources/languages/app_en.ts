@@ -310,6 +310,25 @@
     </message>
 </context>
 <context>
+    <name>NdiTallyView</name>
+    <message>
+        <source>NDI: 1 receiver</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>NDI: %1 receivers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, on program</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, on preview</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>NetworkAddresses</name>
     <message>
         <source>this name linked to</source>
@@ -439,6 +458,26 @@
     <name>StatusBarWidget</name>
     <message>
         <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vantorel looks for libndi.so.6 or libndi.so.5 in $NDI_RUNTIME_DIR_V6, $NDI_RUNTIME_DIR_V5, the library path, /usr/local/lib, /usr/lib/x86_64-linux-gnu, /usr/lib64 and /usr/lib.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>NDI runtime %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No NDI runtime found: nothing is on the network. Install the NDI runtime for Linux.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The NDI runtime does not support this processor: nothing is on the network.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>NDI stand-in (VANTOREL_NDI=standin): nothing is on the network.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -1,0 +1,195 @@
+// The lines' NDI sources at a real receiver of the real NDI runtime, on loopback only: found
+// while the server listens, colour bars on an idle line, and real publishers arriving at their
+// size and rate, in the colours they were made in, with their sound.
+#include "ffmpegpublisher.h"
+#include "freeport.h"
+#include "ndichoice.h"
+#include "ndioutput.h"
+#include "ndiwatcher.h"
+#include "server.h"
+#include "testlines.h"
+
+#include <QtTest>
+#include <cmath>
+
+namespace {
+
+constexpr int kFindTimeoutMs = 10000;
+constexpr int kPublishTimeoutMs = 30000;
+// The receivers' decoding and the encoder's rounding together stay within this, per channel.
+constexpr int kColourTolerance = 24;
+
+const NdiRuntime& realRuntime()
+{
+    NdiSearch search;
+    search.dirV6 = NDI_RUNTIME_LIB_DIR;
+    static const NdiChoice choice = chooseNdiRuntime("real", search);
+    if (!choice.onNetwork())
+        qFatal("the fetched NDI runtime does not load: %s", choice.problem.c_str());
+    return *choice.runtime;
+}
+
+QRgb blockAverage(const QImage& image, QPoint centre)
+{
+    int r = 0, g = 0, b = 0, n = 0;
+    for (int y = centre.y() - 4; y < centre.y() + 4; ++y)
+        for (int x = centre.x() - 4; x < centre.x() + 4; ++x, ++n) {
+            const QRgb p = image.pixel(x, y);
+            r += qRed(p);
+            g += qGreen(p);
+            b += qBlue(p);
+        }
+    return qRgb(r / n, g / n, b / n);
+}
+
+int colourDistance(QRgb a, QRgb b)
+{
+    return std::max({qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))});
+}
+
+// The worst channel difference over a grid of blocks, with where it was.
+QString compareColours(const QImage& received, const QImage& reference, int& worst)
+{
+    worst = 0;
+    QString where;
+    for (int row = 1; row < 6; row += 2)
+        for (int column = 1; column < 6; column += 2) {
+            const QPoint centre(reference.width() * column / 6, reference.height() * row / 6);
+            const QRgb got = blockAverage(received, centre);
+            const QRgb want = blockAverage(reference, centre);
+            if (colourDistance(got, want) >= worst) {
+                worst = colourDistance(got, want);
+                where = QString("at %1,%2 got %3 want %4")
+                            .arg(centre.x())
+                            .arg(centre.y())
+                            .arg(got, 6, 16, QChar('0'))
+                            .arg(want, 6, 16, QChar('0'));
+            }
+        }
+    return where;
+}
+
+} // namespace
+
+class TestRealNdi : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        // Before any output exists: the lines' sources are made on the real runtime.
+        ndi::use(realRuntime());
+        m_port = freeLoopbackPort();
+        m_instance = freeInstanceIndex();
+        QVERIFY(m_instance >= 0);
+        m_lines = std::make_unique<TestLines>(QStringList{"real1", "real2", "real3"});
+        m_server = startedServer(m_instance, "R", *m_lines, m_port);
+    }
+
+    void cleanupTestCase()
+    {
+        m_server.reset();
+        m_lines.reset();
+    }
+
+    void everyLineIsOnTheNetwork()
+    {
+        for (int line = 1; line <= 3; ++line)
+            QVERIFY2(NdiWatcher::find(realRuntime().functions, QString("Korvel R-Line %1").arg(line), kFindTimeoutMs),
+                     qPrintable(QString("line %1 not found").arg(line)));
+    }
+
+    void anIdleLineShowsTheColourBarsAtOnce()
+    {
+        const auto source = NdiWatcher::find(realRuntime().functions, "Korvel R-Line 3", kFindTimeoutMs);
+        QVERIFY(source);
+        NdiWatcher watcher(realRuntime().functions, *source);
+        QVERIFY(watcher.receiveUntil([&] { return watcher.report().pictures > 0; }, 3000));
+        const QImage bars = m_server->ndiSender(2)->idlePicture();
+        QCOMPARE(watcher.picture().size(), bars.size());
+        int worst = 0;
+        const QString where = compareColours(watcher.picture(), bars, worst);
+        QVERIFY2(worst <= kColourTolerance, qPrintable(where));
+    }
+
+    void publishersArriveAsSent_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("matrix");
+        QTest::addColumn<bool>("fullRange");
+        QTest::addColumn<bool>("tagged");
+        QTest::addColumn<bool>("forceUyvy");
+        QTest::newRow("1280x720 BT.709") << QSize(1280, 720) << "bt709" << false << true << false;
+        QTest::newRow("640x360 BT.709") << QSize(640, 360) << "bt709" << false << true << false;
+        QTest::newRow("640x360 BT.601 full range") << QSize(640, 360) << "bt601" << true << true << false;
+        QTest::newRow("640x360 untagged, BT.601 by size") << QSize(640, 360) << "bt601" << false << false << false;
+        QTest::newRow("1280x720 untagged, BT.709 by size") << QSize(1280, 720) << "bt709" << false << false << false;
+        QTest::newRow("640x360 BT.709 forced UYVY") << QSize(640, 360) << "bt709" << false << true << true;
+    }
+
+    void publishersArriveAsSent()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, matrix);
+        QFETCH(bool, fullRange);
+        QFETCH(bool, tagged);
+        QFETCH(bool, forceUyvy);
+        m_server->setGlobalProcessing(GlobalProcessing{forceUyvy, 0, 0});
+
+        PublishOptions options;
+        options.streamName = "real1";
+        options.pattern = "rgbtestsrc";
+        options.size = size;
+        options.frameRate = "30";
+        options.seconds = 30;
+        options.colourMatrix = matrix;
+        options.fullRange = fullRange;
+        options.pixelFormat = fullRange ? "yuvj420p" : "yuv420p";
+        if (tagged)
+            options.colourTag = matrix == "bt709" ? "bt709" : "smpte170m";
+        options.distinctChannels = true;
+        FfmpegPublisher publisher(options);
+        publisher.start(m_port);
+
+        const auto source = NdiWatcher::find(realRuntime().functions, "Korvel R-Line 1", kFindTimeoutMs);
+        QVERIFY(source);
+        NdiWatcher watcher(realRuntime().functions, *source);
+        const auto publisherPictures = [&] { return watcher.picture().size() == size; };
+        QVERIFY2(watcher.receiveUntil(publisherPictures, kPublishTimeoutMs), publisher.errorOutput().constData());
+        // Figures of the settled stream only.
+        QVERIFY(watcher.receiveUntil([&] { return watcher.report().pictures >= 15; }, 5000));
+        watcher.restartStatistics();
+        QVERIFY(watcher.receiveUntil([&] { return watcher.report().pictures >= 60; }, 10000));
+
+        const ReceiveReport report = watcher.report();
+        QCOMPARE(QSize(report.xres, report.yres), size);
+        QCOMPARE(report.rateN, 30);
+        QCOMPARE(report.rateD, 1);
+        QVERIFY2(qAbs(report.picturesPerSecond - 30) < 3, qPrintable(QString::fromStdString(report.text())));
+        QCOMPARE(report.sampleRate, 48000);
+        QCOMPARE(report.channels, 2);
+        // The publisher's sine: 1/8 of full scale on the left, a quarter of that on the right.
+        const double leftRms = 20 * std::log10(0.125 / std::sqrt(2.0));
+        QVERIFY2(qAbs(report.levels[0].rmsDb - leftRms) < 1.5, qPrintable(QString::fromStdString(report.text())));
+        QVERIFY2(qAbs(report.levels[1].rmsDb - (leftRms - 12.04)) < 1.5,
+                 qPrintable(QString::fromStdString(report.text())));
+
+        PublishOptions rgb = options;
+        rgb.pixelFormat = "rgb24";
+        const QByteArray referenceBytes = FfmpegPublisher::referencePicture(rgb, "rgb24");
+        const QImage reference(reinterpret_cast<const uchar*>(referenceBytes.constData()), size.width(),
+                               size.height(), size.width() * 3, QImage::Format_RGB888);
+        int worst = 0;
+        const QString where = compareColours(watcher.picture(), reference, worst);
+        QVERIFY2(worst <= kColourTolerance, qPrintable(where));
+    }
+
+private:
+    quint16 m_port = 0;
+    int m_instance = -1;
+    std::unique_ptr<TestLines> m_lines;
+    std::unique_ptr<Server> m_server;
+};
+
+QTEST_MAIN(TestRealNdi)
+#include "tst_realndi.moc"
