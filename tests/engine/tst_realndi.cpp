@@ -3,7 +3,7 @@
 // size and rate, in the colours they were made in, with their sound.
 #include "ffmpegpublisher.h"
 #include "freeport.h"
-#include "ndichoice.h"
+#include "fetchedndiruntime.h"
 #include "ndioutput.h"
 #include "ndiwatcher.h"
 #include "server.h"
@@ -18,16 +18,6 @@ constexpr int kFindTimeoutMs = 10000;
 constexpr int kPublishTimeoutMs = 30000;
 // The receivers' decoding and the encoder's rounding together stay within this, per channel.
 constexpr int kColourTolerance = 24;
-
-const NdiRuntime& realRuntime()
-{
-    NdiSearch search;
-    search.dirV6 = NDI_RUNTIME_LIB_DIR;
-    static const NdiChoice choice = chooseNdiRuntime("real", search);
-    if (!choice.onNetwork())
-        qFatal("the fetched NDI runtime does not load: %s", choice.problem.c_str());
-    return *choice.runtime;
-}
 
 QRgb blockAverage(const QImage& image, QPoint centre)
 {
@@ -78,7 +68,7 @@ private slots:
     void initTestCase()
     {
         // Before any output exists: the lines' sources are made on the real runtime.
-        ndi::use(realRuntime());
+        ndi::use(fetchedNdiRuntime());
         m_port = freeLoopbackPort();
         m_instance = freeInstanceIndex();
         QVERIFY(m_instance >= 0);
@@ -95,15 +85,15 @@ private slots:
     void everyLineIsOnTheNetwork()
     {
         for (int line = 1; line <= 3; ++line)
-            QVERIFY2(NdiWatcher::find(realRuntime().functions, QString("Korvel R-Line %1").arg(line), kFindTimeoutMs),
+            QVERIFY2(NdiWatcher::find(fetchedNdiRuntime().functions, QString("Korvel R-Line %1").arg(line), kFindTimeoutMs),
                      qPrintable(QString("line %1 not found").arg(line)));
     }
 
     void anIdleLineShowsTheColourBarsAtOnce()
     {
-        const auto source = NdiWatcher::find(realRuntime().functions, "Korvel R-Line 3", kFindTimeoutMs);
+        const auto source = NdiWatcher::find(fetchedNdiRuntime().functions, "Korvel R-Line 3", kFindTimeoutMs);
         QVERIFY(source);
-        NdiWatcher watcher(realRuntime().functions, *source);
+        NdiWatcher watcher(fetchedNdiRuntime().functions, *source);
         QVERIFY(watcher.receiveUntil([&] { return watcher.report().pictures > 0; }, 3000));
         const QImage bars = m_server->ndiSender(2)->idlePicture();
         QCOMPARE(watcher.picture().size(), bars.size());
@@ -151,9 +141,9 @@ private slots:
         FfmpegPublisher publisher(options);
         publisher.start(m_port);
 
-        const auto source = NdiWatcher::find(realRuntime().functions, "Korvel R-Line 1", kFindTimeoutMs);
+        const auto source = NdiWatcher::find(fetchedNdiRuntime().functions, "Korvel R-Line 1", kFindTimeoutMs);
         QVERIFY(source);
-        NdiWatcher watcher(realRuntime().functions, *source);
+        NdiWatcher watcher(fetchedNdiRuntime().functions, *source);
         const auto publisherPictures = [&] { return watcher.picture().size() == size; };
         QVERIFY2(watcher.receiveUntil(publisherPictures, kPublishTimeoutMs), publisher.errorOutput().constData());
         // Figures of the settled stream only.

@@ -1,6 +1,6 @@
 // ndiwatch against a real NDI source of the real runtime, on loopback only: the source is found
 // through extra IPs, and what arrives is measured as it was sent.
-#include "ndichoice.h"
+#include "fetchedndiruntime.h"
 #include "ndifinder.h"
 #include "ndireceiver.h"
 #include "receivestatistics.h"
@@ -23,10 +23,7 @@ const double kRmsDb[] = {-9.03, -23.01};
 
 const NdiFunctions& realRuntime()
 {
-    NdiSearch search;
-    search.dirV6 = NDI_RUNTIME_LIB_DIR;
-    static const NdiChoice choice = chooseNdiRuntime("real", search);
-    return choice.runtime->functions;
+    return fetchedNdiRuntime().functions;
 }
 
 } // namespace
@@ -37,9 +34,6 @@ class TestNdiWatch : public QObject
 private slots:
     void initTestCase()
     {
-        NdiSearch search;
-        search.dirV6 = NDI_RUNTIME_LIB_DIR;
-        QVERIFY2(chooseNdiRuntime("real", search).onNetwork(), "the fetched NDI runtime does not load");
         m_sender = std::make_unique<TestNdiSender>(realRuntime(), kSourceName, kAmplitudes, kVideoLeadMs);
         QVERIFY(m_sender->isValid());
     }
