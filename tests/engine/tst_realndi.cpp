@@ -4,10 +4,17 @@
 #include "ffmpegpublisher.h"
 #include "freeport.h"
 #include "fetchedndiruntime.h"
+#include "frmarray.h"
 #include "ndioutput.h"
 #include "ndiwatcher.h"
 #include "server.h"
+#include "streamsender.h"
+#include "streamtiming.h"
+#include "syntheticframes.h"
 #include "testlines.h"
+#include "videohandler.h"
+
+#include <QElapsedTimer>
 
 #include <QtTest>
 #include <cmath>
@@ -59,7 +66,25 @@ QString compareColours(const QImage& received, const QImage& reference, int& wor
     return where;
 }
 
+// Y 120, Cb 90, Cr 200 in BT.709: an orange whose Cb and Cr, swapped, would make it blue.
+ff::FramePtr orangePicture(AVPixelFormat format, QSize size)
+{
+    const uint8_t values[3] = {120, 90, 200};
+    ff::FramePtr picture = SyntheticFrames::picture(format, size.width(), size.height(), values);
+    if (format == AV_PIX_FMT_NV12) {
+        for (int y = 0; y < size.height() / 2; ++y)
+            for (int x = 0; x < size.width(); x += 2) {
+                picture->data[1][y * picture->linesize[1] + x] = values[1];
+                picture->data[1][y * picture->linesize[1] + x + 1] = values[2];
+            }
+    }
+    picture->colorspace = AVCOL_SPC_BT709;
+    return picture;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(AVPixelFormat)
 
 class TestRealNdi : public QObject
 {
@@ -172,6 +197,61 @@ private slots:
         int worst = 0;
         const QString where = compareColours(watcher.picture(), reference, worst);
         QVERIFY2(worst <= kColourTolerance, qPrintable(where));
+    }
+
+    // Each layout the engine stores and sends, straight from its picture pool to a receiver.
+    void storedLayoutsKeepTheirChromaOrder_data()
+    {
+        QTest::addColumn<AVPixelFormat>("decoded");
+        QTest::addColumn<bool>("forceUyvy");
+        QTest::newRow("YV12") << AV_PIX_FMT_YUV420P << false;
+        QTest::newRow("NV12") << AV_PIX_FMT_NV12 << false;
+        QTest::newRow("UYVY forced") << AV_PIX_FMT_YUV420P << true;
+    }
+
+    void storedLayoutsKeepTheirChromaOrder()
+    {
+        QFETCH(AVPixelFormat, decoded);
+        QFETCH(bool, forceUyvy);
+        const QString label = QString("Layout %1").arg(QTest::currentDataTag());
+        NdiOutput output;
+        QVERIFY(output.create("R", label, QString()));
+        output.setActive(true, false);
+        FRMArray pool(FRMArray::kVideo);
+        StreamTiming timing;
+        timing.startTime = 0;
+        VideoHandler handler(pool, timing);
+        handler.configure(forceUyvy, 30, {1, 1000}, &output, nullptr);
+        StreamSender sender(handler);
+        sender.configure(&output, 30, nullptr);
+        const QSize size(640, 360);
+        ff::FramePtr picture = orangePicture(decoded, size);
+
+        const auto source = NdiWatcher::find(fetchedNdiRuntime().functions, "Korvel R-" + label, kFindTimeoutMs);
+        QVERIFY(source);
+        NdiWatcher watcher(fetchedNdiRuntime().functions, *source);
+        int64_t pts = 0;
+        QElapsedTimer sinceSend;
+        const auto sendAndReceive = [&] {
+            if (!sinceSend.isValid() || sinceSend.elapsed() >= 33) {
+                sinceSend.start();
+                picture->pts = pts;
+                handler.handleVideoFrame(picture.get(), {30, 1});
+                FrameEntry entry;
+                while (pool.popDue(entry, pts)) {
+                    sender.sendVideo(entry);
+                    pool.release(entry);
+                }
+                pts += 33;
+            }
+            return watcher.report().pictures >= 10;
+        };
+        QVERIFY(watcher.receiveUntil(sendAndReceive, 10000));
+        QCOMPARE(watcher.picture().size(), size);
+        // About R 250, G 91, B 41.
+        const QRgb centre = blockAverage(watcher.picture(), QPoint(320, 180));
+        QVERIFY2(colourDistance(centre, qRgb(250, 91, 41)) <= kColourTolerance, qPrintable(QString::number(centre, 16)));
+        output.setActive(false, false);
     }
 
 private:

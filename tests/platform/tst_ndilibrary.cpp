@@ -4,6 +4,8 @@
 #include "ndilibrary.h"
 #include "ndistandin.h"
 
+#include <dlfcn.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -174,6 +176,17 @@ private slots:
         QVERIFY(choice.onNetwork());
         QCOMPARE(int(choice.failures.size()), 1);
         QVERIFY(QString::fromStdString(choice.failures.front()).contains("partial/libndi.so.6"));
+    }
+
+    // The real library fills its own function table by name: none of those names may lead
+    // into our stand-in instead.
+    void theStandInLeavesTheRuntimeNamesFree()
+    {
+        for (const char* name : {"NDIlib_initialize", "NDIlib_version", "NDIlib_send_create", "NDIlib_send_destroy",
+                                 "NDIlib_send_send_video_v2", "NDIlib_send_send_video_async_v2",
+                                 "NDIlib_send_send_audio_v2", "NDIlib_send_get_no_connections"})
+            QVERIFY2(!dlsym(RTLD_DEFAULT, name), name);
+        QVERIFY(ndistandin::runtime().functions.send_create);
     }
 
     void versionNumber_data()

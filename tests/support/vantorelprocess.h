@@ -1,0 +1,53 @@
+#pragma once
+// The Vantorel program as a separate process, as a user starts it: its log read as it comes,
+// an orderly end on a termination signal. VANTOREL_PROGRAM is its path, from the test's build.
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+
+class VantorelProcess
+{
+public:
+    explicit VantorelProcess(const QProcessEnvironment& environment)
+    {
+        m_process.setProcessEnvironment(environment);
+        m_process.start(VANTOREL_PROGRAM, QStringList());
+    }
+    ~VantorelProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    // The letter the copy announces in its log, or an empty text.
+    QString waitForInstance()
+    {
+        const QRegularExpression pattern("INSTANCE NAME: \"Instance (.)\"");
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (elapsed.elapsed() < 20000) {
+            m_log += m_process.readAllStandardError();
+            const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(m_log));
+            if (match.hasMatch())
+                return match.captured(1);
+            if (!m_process.waitForReadyRead(500) && m_process.state() == QProcess::NotRunning)
+                break;
+        }
+        return QString();
+    }
+    bool terminate()
+    {
+        m_process.terminate();
+        const bool finished = m_process.waitForFinished(15000);
+        m_log += m_process.readAllStandardError();
+        return finished && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    }
+    QProcess& process() { return m_process; }
+    QString log() const { return QString::fromUtf8(m_log); }
+
+private:
+    QProcess m_process;
+    QByteArray m_log;
+};
