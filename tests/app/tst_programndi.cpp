@@ -15,11 +15,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        m_environment = QProcessEnvironment::systemEnvironment();
-        m_environment.insert("HOME", m_home.path());
-        m_environment.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
-        m_environment.insert("XDG_DATA_HOME", m_home.filePath("data"));
-        m_environment.insert("QT_QPA_PLATFORM", "offscreen");
+        m_environment = VantorelProcess::environmentIn(m_home);
         m_environment.remove("VANTOREL_NDI");
         m_environment.remove("NDI_RUNTIME_DIR_V6");
         m_environment.remove("NDI_RUNTIME_DIR_V5");

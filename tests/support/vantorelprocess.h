@@ -5,10 +5,22 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 class VantorelProcess
 {
 public:
+    // This machine's environment with settings and data under `home`, on the offscreen platform.
+    static QProcessEnvironment environmentIn(const QTemporaryDir& home)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home.path());
+        environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        environment.insert("XDG_DATA_HOME", home.filePath("data"));
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        return environment;
+    }
+
     explicit VantorelProcess(const QProcessEnvironment& environment)
     {
         m_process.setProcessEnvironment(environment);
