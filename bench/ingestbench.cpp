@@ -2,16 +2,14 @@
 // same streams ingested by the ffmpeg program, with CPU, rates, memory and latency of each.
 
 #include "benchfigures.h"
+#include "enginelines.h"
 #include "ffmpegingest.h"
 #include "freeport.h"
-#include "latencyrecorder.h"
 #include "livestreams.h"
 #include "ndipicturechecksum.h"
 #include "ndistandin.h"
 #include "procstats.h"
-#include "relayfixture.h"
-#include "streammanager.h"
-#include "testbinder.h"
+#include "steadywindow.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -21,7 +19,6 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -33,12 +30,6 @@ using namespace benchfigures;
 using namespace std::chrono_literals;
 
 constexpr int kStartDelayMs = 100;
-// The steady part starts this long after the publishers, and not before every line has
-// been running for kSettle; it ends kEndMargin before the publishers stop.
-constexpr auto kWarmup = 3s;
-constexpr auto kSettle = 1s;
-constexpr auto kEndMargin = 1s;
-constexpr auto kShortestWindow = 5s;
 constexpr auto kStartTimeout = 30s;
 constexpr double kGoalCpuRatio = 1.15;
 constexpr double kGoalIntervalDeviationMs = 5.0;
@@ -72,29 +63,6 @@ struct PhaseFigures
     double cpuPerThousand() const { return decoded > 0 ? cpuSeconds / decoded * 1000 : NAN; }
 };
 
-// Where the steady part starts, once every line runs; none when a line never started.
-std::optional<Clock::time_point> steadyStart(Clock::time_point publishersStarted, const std::function<bool()>& allRunning)
-{
-    if (!waitUntil(allRunning, publishersStarted + kStartTimeout)) {
-        std::fprintf(stderr, "not every line received pictures within %lld s\n",
-                     static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kStartTimeout).count()));
-        return std::nullopt;
-    }
-    return std::max(publishersStarted + kWarmup, Clock::now() + kSettle);
-}
-
-std::optional<Clock::time_point> steadyEnd(const RunOptions& o, Clock::time_point publishersStarted,
-                                           Clock::time_point start)
-{
-    const Clock::time_point end = publishersStarted + std::chrono::seconds(o.seconds) - kEndMargin;
-    if (end - start < kShortestWindow) {
-        std::fprintf(stderr, "the steady part is shorter than %lld s: publish longer\n",
-                     static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kShortestWindow).count()));
-        return std::nullopt;
-    }
-    return end;
-}
-
 // CPU ms the stand-in spends on one picture's checksum: it is not part of the engine's work.
 double standInMsPerPicture(const QSize& size)
 {
@@ -125,61 +93,40 @@ struct EngineCounts
 
 std::optional<PhaseFigures> runEngine(const RunOptions& o, const QString& sample)
 {
-    StreamSettings settings;
-    settings.startDelay = kStartDelayMs;
-    QStringList keys;
-    for (int line = 0; line < o.lines; ++line)
-        keys << lineKey(line);
-    TestBinder binder(keys, settings);
-    binder.createOutputs("Bench");
-
-    std::vector<std::unique_ptr<LatencyRecorder>> probes;
-    std::vector<std::unique_ptr<StreamManager>> managers;
-    std::vector<std::unique_ptr<RelayFixture>> relays;
-    std::vector<quint16> publicPorts;
-    for (int line = 0; line < o.lines; ++line) {
-        probes.push_back(std::make_unique<LatencyRecorder>());
-        managers.push_back(std::make_unique<StreamManager>(&binder));
-        managers.back()->setLatencyProbe(probes.back().get());
-        relays.push_back(std::make_unique<RelayFixture>(*managers.back()));
-        publicPorts.push_back(relays.back()->publicPort());
-        const quint16 port = freeLoopbackPort();
-        managers.back()->startListening(QString("rtmp://127.0.0.1:%1").arg(port), port);
-    }
+    EngineLines lines(o.lines, kStartDelayMs, "Bench");
 
     const auto sentOf = [&](int line) {
-        return ndistandin::stats(binder.output(line).sender()).value_or(ndistandin::SenderStats{});
+        return ndistandin::stats(lines.output(line).sender()).value_or(ndistandin::SenderStats{});
     };
     const auto counts = [&] {
         EngineCounts c;
         c.cpuSeconds = ownCpuSeconds();
         for (int line = 0; line < o.lines; ++line) {
-            c.decoded += double(managers[size_t(line)]->decodedFrames());
+            c.decoded += double(lines.manager(line).decodedFrames());
             c.sent += double(sentOf(line).video_frames);
         }
         return c;
     };
 
     const Clock::time_point publishersStarted = Clock::now();
-    auto publishers = startPublishers(sample, o.seconds, publicPorts);
-    const auto start = steadyStart(publishersStarted, [&] {
+    auto publishers = startPublishers(sample, o.seconds, lines.publicPorts());
+    const auto window = SteadyWindow::await(publishersStarted, o.seconds, [&] {
         for (int line = 0; line < o.lines; ++line) {
             if (sentOf(line).video_frames == 0)
                 return false;
         }
         return true;
     });
-    const auto end = start ? steadyEnd(o, publishersStarted, *start) : std::nullopt;
     std::optional<PhaseFigures> figures;
-    if (end) {
-        sleepUntil(*start);
+    if (window) {
+        sleepUntil(window->start);
         const EngineCounts first = counts();
-        sleepUntil(*end);
+        sleepUntil(window->end);
         const EngineCounts last = counts();
         const Clock::time_point measuredEnd = Clock::now();
 
         PhaseFigures f;
-        f.windowSeconds = seconds(measuredEnd - *start);
+        f.windowSeconds = seconds(measuredEnd - window->start);
         f.cpuSeconds = last.cpuSeconds - first.cpuSeconds;
         f.decoded = last.decoded - first.decoded;
         f.decodedPerSecond = f.decoded / f.windowSeconds;
@@ -187,21 +134,21 @@ std::optional<PhaseFigures> runEngine(const RunOptions& o, const QString& sample
         f.standInCpuSeconds = (last.sent - first.sent) * standInMsPerPicture(o.size) / 1000;
         f.drops = 0;
         f.videoBufferMs = 0;
-        for (const auto& manager : managers) {
-            f.drops += double(manager->videoPool().drops());
-            f.videoBufferMs += manager->videoPool().total() / o.lines;
+        for (int line = 0; line < o.lines; ++line) {
+            f.drops += double(lines.manager(line).videoPool().drops());
+            f.videoBufferMs += lines.manager(line).videoPool().total() / o.lines;
         }
         f.peakRssMiBPerLine = procstats::peakRssMiB("self") / o.lines;
 
         std::vector<double> added;
         f.intervalDeviationP99Ms = 0;
         for (int line = 0; line < o.lines; ++line) {
-            for (double ms : probes[size_t(line)]->latencies(*start, measuredEnd))
+            for (double ms : lines.probe(line).latencies(window->start, measuredEnd))
                 added.push_back(ms - kStartDelayMs);
             const auto& times = sentOf(line).video_send_times;
             std::vector<double> deviations;
             for (size_t i = 1; i < times.size(); ++i) {
-                if (times[i - 1] >= *start && times[i] <= measuredEnd)
+                if (times[i - 1] >= window->start && times[i] <= measuredEnd)
                     deviations.push_back(std::abs(seconds(times[i] - times[i - 1]) * 1000 - o.framePeriodMs()));
             }
             f.intervalDeviationP99Ms = std::max(f.intervalDeviationP99Ms, percentile(deviations, 0.99));
@@ -212,8 +159,6 @@ std::optional<PhaseFigures> runEngine(const RunOptions& o, const QString& sample
     }
 
     endPublishers(publishers);
-    relays.clear();
-    managers.clear();
     return figures;
 }
 
@@ -236,23 +181,22 @@ std::optional<PhaseFigures> runFfmpegIngest(const RunOptions& o, const QString& 
 
     const Clock::time_point publishersStarted = Clock::now();
     auto publishers = startPublishers(sample, o.seconds, ports);
-    const auto start = steadyStart(publishersStarted, [&] {
+    const auto window = SteadyWindow::await(publishersStarted, o.seconds, [&] {
         return std::all_of(ingests.begin(), ingests.end(), [](const auto& i) { return i->frames() > 0; });
     });
-    const auto end = start ? steadyEnd(o, publishersStarted, *start) : std::nullopt;
     std::optional<PhaseFigures> figures;
-    if (end) {
-        sleepUntil(*end);
+    if (window) {
+        sleepUntil(window->end);
         PhaseFigures f;
         for (const auto& ingest : ingests) {
             f.peakRssMiBPerLine += ingest->peakRssMiB() / o.lines;
-            const auto window = ingest->window(*start, *end);
-            if (!window) {
+            const auto progress = ingest->window(window->start, window->end);
+            if (!progress) {
                 std::fprintf(stderr, "an ffmpeg ingest reported no progress within the steady part\n");
                 f.decoded = 0;
                 break;
             }
-            const auto& [first, last] = *window;
+            const auto& [first, last] = *progress;
             const double windowSeconds = seconds(last.at - first.at);
             f.windowSeconds = std::max(f.windowSeconds, windowSeconds);
             f.cpuSeconds += last.cpuSeconds - first.cpuSeconds;
