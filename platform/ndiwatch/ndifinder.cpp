@@ -1,5 +1,6 @@
 #include "ndifinder.h"
 
+#include <algorithm>
 #include <chrono>
 
 std::string NdiSourceName::senderName() const

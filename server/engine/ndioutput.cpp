@@ -228,6 +228,12 @@ void NdiOutput::setUpScaler()
     m_scalerNeedsSetUp = false;
     m_scaler.reset(sws_getContext(m_width, m_height, AVPixelFormat(m_layout), kPreviewWidth, kPreviewHeight,
                                   AV_PIX_FMT_RGB24, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
+    // Stored pictures are BT.709 in limited range, as the receivers decode them: the preview
+    // reads them the same way.
+    if (m_scaler) {
+        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+        sws_setColorspaceDetails(m_scaler.get(), bt709, 0, bt709, 1, 0, 1 << 16, 1 << 16);
+    }
     // Always 640x360 RGB, so one frame serves every connection.
     if (m_preview)
         return;

@@ -3,6 +3,7 @@
 #include "ndipicturechecksum.h"
 #include "ndistandin.h"
 #include "reportingndiruntime.h"
+#include "storedcolours.h"
 
 #include <QtTest>
 #include <algorithm>
@@ -16,14 +17,7 @@ constexpr int kIdleHeight = 1080;
 // The colour bars fill the upper 7/12 of the picture; below them lie black and near-black fields.
 constexpr int kBarsHeight = 630;
 
-struct Yuv
-{
-    uint8_t y, u, v;
-};
-
-// Limited-range BT.601 samples and the RGB that sws makes of them.
-constexpr Yuv kRedYuv{81, 90, 240};
-constexpr Yuv kBlueYuv{41, 240, 110};
+// The RGB that the preview makes of the stored red and blue.
 const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
 
@@ -39,7 +33,7 @@ int storedBytes(int layout, int stride, int height)
 }
 
 // Writes one pixel of a picture stored as the output keeps it: YV12 (Y, V, U), UYVY or NV12.
-void putPixel(uint8_t* buffer, int layout, int stride, int height, int x, int y, Yuv c)
+void putPixel(uint8_t* buffer, int layout, int stride, int height, int x, int y, StoredYuv c)
 {
     uint8_t* row = buffer + y * stride;
     if (layout == AV_PIX_FMT_UYVY422) {
@@ -63,7 +57,7 @@ void putPixel(uint8_t* buffer, int layout, int stride, int height, int x, int y,
 }
 
 // Left half one colour, right half the other; row padding holds zeros, which show as neither.
-std::vector<uint8_t> halves(int layout, int width, int height, int stride, Yuv left, Yuv right)
+std::vector<uint8_t> halves(int layout, int width, int height, int stride, StoredYuv left, StoredYuv right)
 {
     std::vector<uint8_t> picture(size_t(storedBytes(layout, stride, height)), 0);
     for (int y = 0; y < height; ++y)
@@ -73,14 +67,14 @@ std::vector<uint8_t> halves(int layout, int width, int height, int stride, Yuv l
 }
 
 // Sends a halves picture into the output's ring, as the stream manager does; returns the buffer.
-uint8_t* writeHalves(NdiOutput& output, int layout, int width, int height, int stride, Yuv left, Yuv right)
+uint8_t* writeHalves(NdiOutput& output, int layout, int width, int height, int stride, StoredYuv left, StoredYuv right)
 {
     const std::vector<uint8_t> picture = halves(layout, width, height, stride, left, right);
     return output.writeNextBuffer(picture.data(), picture.size());
 }
 
 // Makes the output hold one stored picture of `width` x `height`, filled by writeHalves.
-void storePicture(NdiOutput& output, int layout, int width, int height, int stride, Yuv left, Yuv right)
+void storePicture(NdiOutput& output, int layout, int width, int height, int stride, StoredYuv left, StoredYuv right)
 {
     output.allocBuffers(width, height, storedBytes(layout, stride, height), layout);
     output.setLineStride(stride);
@@ -264,13 +258,13 @@ private slots:
         NdiOutput output;
         QVERIFY(output.create("A", "Line 3", QString()));
         output.setActive(true, true);
-        storePicture(output, AV_PIX_FMT_UYVY422, 64, 36, 128, kRedYuv, kBlueYuv);
+        storePicture(output, AV_PIX_FMT_UYVY422, 64, 36, 128, kStoredRed, kStoredBlue);
         NDIlib_video_frame_v2_t frame{};
         frame.xres = 64;
         frame.yres = 36;
         frame.FourCC = NDIlib_FourCC_video_type_UYVY;
         frame.line_stride_in_bytes = output.lineStride();
-        frame.p_data = writeHalves(output, AV_PIX_FMT_UYVY422, 64, 36, 128, kRedYuv, kBlueYuv);
+        frame.p_data = writeHalves(output, AV_PIX_FMT_UYVY422, 64, 36, 128, kStoredRed, kStoredBlue);
         ndi::api().send_send_video_async_v2(output.sender(), &frame);
         QCOMPARE(statsOf(output).held_buffer, frame.p_data);
 
@@ -288,7 +282,7 @@ private slots:
         LogCapture log;
         NdiOutput output;
         QCOMPARE(output.sender(), nullptr);
-        storePicture(output, AV_PIX_FMT_NV12, 64, 36, 64, kRedYuv, kBlueYuv);
+        storePicture(output, AV_PIX_FMT_NV12, 64, 36, 64, kStoredRed, kStoredBlue);
         output.sendNoSignal();
         output.setActive(false, true);
         QVERIFY(!log.contains("SEND NO SIGNAL"));
@@ -399,8 +393,8 @@ private slots:
         NdiOutput output;
         output.setActive(true, true);
         // An older picture in the ring must not be the one shown.
-        storePicture(output, layout, 320, 180, stride, kBlueYuv, kRedYuv);
-        writeHalves(output, layout, 320, 180, stride, kRedYuv, kBlueYuv);
+        storePicture(output, layout, 320, 180, stride, kStoredBlue, kStoredRed);
+        writeHalves(output, layout, 320, 180, stride, kStoredRed, kStoredBlue);
 
         QImage preview;
         QVERIFY(output.getPreview(preview));
@@ -428,7 +422,7 @@ private slots:
         QFETCH(bool, publisherLeaves);
         NdiOutput output;
         output.setActive(true, true);
-        storePicture(output, AV_PIX_FMT_YUV420P, 320, 180, 320, kRedYuv, kRedYuv);
+        storePicture(output, AV_PIX_FMT_YUV420P, 320, 180, 320, kStoredRed, kStoredRed);
         QImage preview;
         QVERIFY(output.getPreview(preview));
         QVERIFY(near(preview.pixelColor(320, 180), kRed, 12));
@@ -437,7 +431,7 @@ private slots:
             output.setActive(false, false);
             output.setActive(true, true);
         }
-        storePicture(output, AV_PIX_FMT_UYVY422, 160, 90, 320, kBlueYuv, kBlueYuv);
+        storePicture(output, AV_PIX_FMT_UYVY422, 160, 90, 320, kStoredBlue, kStoredBlue);
         QVERIFY(output.getPreview(preview));
         QVERIFY2(near(preview.pixelColor(320, 180), kBlue, 12), qPrintable(preview.pixelColor(320, 180).name()));
     }
@@ -447,11 +441,11 @@ private slots:
     {
         NdiOutput output;
         output.setActive(true, true);
-        storePicture(output, AV_PIX_FMT_NV12, 320, 180, 320, kRedYuv, kBlueYuv);
+        storePicture(output, AV_PIX_FMT_NV12, 320, 180, 320, kStoredRed, kStoredBlue);
         for (int i = 1; i < NdiOutput::kBufferCount; ++i)
-            writeHalves(output, AV_PIX_FMT_NV12, 320, 180, 320, kRedYuv, kBlueYuv);
+            writeHalves(output, AV_PIX_FMT_NV12, 320, 180, 320, kStoredRed, kStoredBlue);
         // Every picture sent is the same, so any complete buffer previews red on the left.
-        const std::vector<uint8_t> picture = halves(AV_PIX_FMT_NV12, 320, 180, 320, kRedYuv, kBlueYuv);
+        const std::vector<uint8_t> picture = halves(AV_PIX_FMT_NV12, 320, 180, 320, kStoredRed, kStoredBlue);
         std::thread sending([&output, &picture] {
             for (int i = 0; i < 1000; ++i)
                 output.writeNextBuffer(picture.data(), picture.size());
@@ -487,7 +481,7 @@ private slots:
         NdiOutput output;
         output.setActive(true, true);
         if (write)
-            storePicture(output, AV_PIX_FMT_YUV420P, 320, 180, 320, kRedYuv, kBlueYuv);
+            storePicture(output, AV_PIX_FMT_YUV420P, 320, 180, 320, kStoredRed, kStoredBlue);
         else if (allocate)
             output.allocBuffers(320, 180, storedBytes(AV_PIX_FMT_YUV420P, 320, 180), AV_PIX_FMT_YUV420P);
         output.setLineStride(stride);

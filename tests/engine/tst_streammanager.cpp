@@ -260,7 +260,8 @@ private slots:
         rig.start();
         FfmpegPublisher publisher(options);
         publisher.start(rig.relay.publicPort());
-        QTRY_VERIFY_WITH_TIMEOUT(rig.manager.videoPool().count() > 5, kStreamTimeoutMs);
+        // Counted, not the pool's fill: pacing keeps the pool short once it runs.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.manager.decodedFrames() > 5, kStreamTimeoutMs);
         QVERIFY(rig.manager.ignoresAudio());
         QCOMPARE(rig.manager.audioPool().count(), 0);
         QCOMPARE(errors.count(), 0);

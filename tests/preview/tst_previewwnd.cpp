@@ -7,6 +7,7 @@
 #include "previewtiles.h"
 #include "pworker.h"
 #include "settingskeys.h"
+#include "storedcolours.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -34,9 +35,8 @@ void sendStillPicture(NdiOutput& output, const QColor& colour)
 {
     constexpr int kWidth = 320;
     constexpr int kHeight = 180;
-    // Limited-range BT.601.
-    const bool red = colour == kRed;
-    const uint8_t y = red ? 81 : 41, u = red ? 90 : 240, v = red ? 240 : 110;
+    const StoredYuv stored = colour == kRed ? kStoredRed : kStoredBlue;
+    const uint8_t y = stored.y, u = stored.u, v = stored.v;
     const int luma = kWidth * kHeight;
     QByteArray picture(luma * 3 / 2, char(y));
     // Stored as YV12: V before U.
