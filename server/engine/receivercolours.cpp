@@ -7,8 +7,7 @@ bool isHdSize(const AVFrame* frame)
     return frame->width >= 1280 || frame->height > 576;
 }
 
-} // namespace
-
+// The matrix a picture was made with, as a name the "colorspace" filter knows.
 std::string pictureMatrix(const AVFrame* frame)
 {
     switch (frame->colorspace) {
@@ -39,6 +38,8 @@ bool isFullRange(const AVFrame* frame)
         return frame->color_range == AVCOL_RANGE_JPEG;
     }
 }
+
+} // namespace
 
 std::string receiverColourFilter(const AVFrame* frame)
 {

@@ -9,10 +9,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-// The matrix a picture was made with: its tag, or by the usual size convention when it has
-// none (BT.709 from 1280 wide or more than 576 high, BT.601 below), as a name the "colorspace"
-// filter knows.
-std::string pictureMatrix(const AVFrame* frame);
-bool isFullRange(const AVFrame* frame);
-// The filter that converts such pictures for the receivers; empty when they need none.
+// The filter that converts such pictures for the receivers; empty when they need none. A
+// picture without a matrix tag is taken by the usual size convention: BT.709 from 1280 wide or
+// more than 576 high, BT.601 below.
 std::string receiverColourFilter(const AVFrame* frame);
