@@ -45,7 +45,19 @@ void TestChurn::publishAndDropOnFourLines()
     QVERIFY(server.start(QHostAddress::LocalHost, port));
     PublishChurn churn(port, keys, [&lines](int i) { return lines[i].state(); });
 
+    // Each freed line's manager is replaced by a new one that binds its port a moment later;
+    // counts are compared only once every manager of the pool listens again.
+    const int poolSize = Server::kManagersPerLine * keys.size();
+    const int lastPort = server.lastManagerPort();
+    const auto settle = [&] {
+        QTRY_COMPARE_WITH_TIMEOUT(server.freeManagerCount(), poolSize, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(listeningLoopbackPorts(lastPort - poolSize + 1, lastPort), poolSize, 10000);
+    };
+
     QVERIFY2(churn.cycle(), qPrintable(churn.lastError()));
+    settle();
+    if (QTest::currentTestFailed())
+        return;
     const ProcessCounts first = ProcessCounts::now();
     ProcessCounts settled;
     for (int cycle = 2; cycle <= kCycles; ++cycle) {
@@ -53,6 +65,9 @@ void TestChurn::publishAndDropOnFourLines()
         if (cycle == kSettledAfter)
             settled = ProcessCounts::now();
     }
+    settle();
+    if (QTest::currentTestFailed())
+        return;
     // Ended connections hand their threads and sockets back a moment after the line frees.
     QTRY_COMPARE_WITH_TIMEOUT(ProcessCounts::now().threads, first.threads, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(ProcessCounts::now().openFiles, first.openFiles, 10000);

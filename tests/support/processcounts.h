@@ -10,3 +10,7 @@ struct ProcessCounts
 
     static ProcessCounts now();
 };
+
+// How many of the loopback ports first..last have a socket listening on them; a listener that
+// has been told to start but has not yet bound holds one descriptor less than it will.
+int listeningLoopbackPorts(int first, int last);
