@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config ninja-build
   qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev
-  libavformat-dev libavcodec-dev libavfilter-dev libavutil-dev libswscale-dev
+  libavformat-dev libavcodec-dev libavfilter-dev libavutil-dev libswresample-dev libswscale-dev
   libcpp-httplib-dev
   ffmpeg
   fonts-dejavu-core

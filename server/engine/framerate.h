@@ -1,5 +1,8 @@
 #pragma once
-// Which frame rate a stream runs at: detected from the stream or set by hand.
+// Which frame rate a stream runs at: detected from the stream or set by hand. Rates stay exact
+// rationals: 29.97 paced as 30 loses a picture every half minute.
+
+#include <QString>
 
 extern "C" {
 #include <libavutil/rational.h>
@@ -12,10 +15,20 @@ namespace FrameRate {
 // The stream's real base rate, or its average rate when the base rate has no denominator.
 AVRational ofStream(const AVStream* stream);
 
-// Whole frames per second used for pacing: 29.97 runs at 30, 59.94 at 60, other rates truncated.
-int detect(AVRational rate);
+// The stream's rate, reduced; one within 0.05 % of an NTSC or a whole rate (n × 1000/1001) is
+// taken as that rate, as averaged rates come out a little off. {0, 1} below one frame a second
+// or without a rate.
+AVRational detect(AVRational rate);
 
 // A manual rate (> 0) wins over detection.
-int inUse(int manualFps, AVRational rate);
+AVRational inUse(int manualFps, AVRational rate);
+
+bool isUsable(AVRational rate);
+// Milliseconds a frame lasts; 1000 for a rate that is not usable.
+double frameMs(AVRational rate);
+// Nanoseconds from the first frame to frame `index`, exact for any number of frames.
+int64_t frameStartNs(AVRational rate, int64_t index);
+// For people: "29.97", "25", "23.976".
+QString text(AVRational rate);
 
 } // namespace FrameRate

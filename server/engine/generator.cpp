@@ -1,18 +1,18 @@
 #include "generator.h"
 
-#include "worker.h"
+#include "monotonicclock.h"
 
 #include <QDebug>
-#include <QElapsedTimer>
 #include <algorithm>
 
 namespace {
-constexpr int kWorkerCheckMs = 100;
+// Sleeps are cut into pieces no longer than this, so that a stop is seen soon.
+constexpr int64_t kLongestSleepNs = 50 * 1000000;
+constexpr int64_t kNsPerSecond = 1000000000;
 }
 
-Generator::Generator(int fps, std::function<bool()> step, QObject* parent)
-    : JoinableThread(parent), m_periodUs(1000000 / std::max(1, fps)),
-      m_worker(new Worker(std::move(step), this))
+Generator::Generator(double frameMs, std::function<int64_t(int64_t)> step, QObject* parent)
+    : JoinableThread(parent), m_frameMs(frameMs), m_step(std::move(step))
 {
 }
 
@@ -24,31 +24,22 @@ Generator::~Generator()
 
 void Generator::startPacing()
 {
-    m_worker->start(QThread::InheritPriority);
     start(QThread::InheritPriority);
 }
 
 void Generator::threadBody()
 {
     setPriority(QThread::TimeCriticalPriority);
-    qDebug() << "GENERATOR MS:" << periodMs();
-    // Ticks fall on whole milliseconds; the sleep is to the microsecond so the thread does not
-    // spin through the last millisecond of each period.
-    const int64_t periodNs = int64_t(periodMs()) * 1000000;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    int64_t next = 0;
+    qDebug() << "GENERATOR MS:" << m_frameMs;
+    int64_t next = monotonicNs();
     while (!isInterruptionRequested()) {
-        const int64_t leftNs = next - elapsed.nsecsElapsed();
-        if (leftNs > 0) {
-            QThread::usleep(static_cast<unsigned long>(leftNs / 1000 + 1));
+        const int64_t now = monotonicNs();
+        if (now < next) {
+            const int64_t until = std::min(next, now + kLongestSleepNs);
+            const timespec wake{time_t(until / kNsPerSecond), long(until % kNsPerSecond)};
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
             continue;
         }
-        m_worker->tick();
-        next += periodNs;
+        next = m_step(now);
     }
-    m_worker->stop();
-    bool workerEnded = false;
-    while (!workerEnded)
-        workerEnded = m_worker->join(kWorkerCheckMs);
 }

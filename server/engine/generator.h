@@ -1,27 +1,27 @@
 #pragma once
-// Ticks at the stream's frame rate and drives the pacing worker, which it owns.
+// The pacing thread: runs the pacing step at the moments it asks for, on the steady clock.
+// Deadlines are absolute, so a step that comes late does not delay the ones after it.
 
 #include "joinablethread.h"
 
+#include <cstdint>
 #include <functional>
-
-class Worker;
 
 class Generator : public JoinableThread
 {
     Q_OBJECT
 public:
-    // Starts nothing yet; `step` is the worker's pacing step (see Worker).
-    Generator(int fps, std::function<bool()> step, QObject* parent = nullptr);
+    // `step` runs one pacing step at the given time and returns the time of the next (both in
+    // ns of monotonicNs()). `frameMs` is only reported.
+    Generator(double frameMs, std::function<int64_t(int64_t)> step, QObject* parent = nullptr);
     ~Generator() override;
 
     void startPacing();
-    int periodMs() const { return m_periodUs / 1000; }
 
 protected:
     void threadBody() override;
 
 private:
-    const int m_periodUs;
-    Worker* m_worker;  // child object
+    const double m_frameMs;
+    std::function<int64_t(int64_t)> m_step;
 };

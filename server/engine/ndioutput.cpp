@@ -60,14 +60,14 @@ NdiOutput::~NdiOutput()
         ndi::api().send_destroy(sender);
 }
 
-bool NdiOutput::create(const QString& instance, const QString& lineLabel, const QString& caption)
+bool NdiOutput::create(const QString& instance, const QString& lineLabel, const QString& caption, VideoClock clock)
 {
     if (!ndi::api().initialize())
         return false;
     const QString name = QStringLiteral("Korvel %1-").arg(instance) + lineLabel;
     qDebug() << "NDI NAME:" << name;
     qstrncpy(m_name.data(), name.toLocal8Bit().constData(), uint(m_name.size()));
-    const NDIlib_send_create_t settings{m_name.data(), nullptr, true, false};
+    const NDIlib_send_create_t settings{m_name.data(), nullptr, clock == VideoClock::BySender, false};
     m_sender.store(ndi::api().send_create(&settings));
     if (!m_sender.load())
         return false;

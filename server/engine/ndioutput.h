@@ -26,9 +26,15 @@ public:
     NdiOutput(const NdiOutput&) = delete;
     NdiOutput& operator=(const NdiOutput&) = delete;
 
+    // Who keeps the pictures' pace: a line's pacing, which sends each picture at its deadline
+    // (a clocking sender would start its own cadence from any late picture and hold every
+    // later one back), or the sender's clock, for callers that just send as fast as they can.
+    enum class VideoClock { ByCaller, BySender };
+
     // Opens the source "Korvel <instance>-<lineLabel>". Called once, before the output is
     // handed to a stream manager: the name and idle picture are only read afterwards.
-    bool create(const QString& instance, const QString& lineLabel, const QString& caption);
+    bool create(const QString& instance, const QString& lineLabel, const QString& caption,
+                VideoClock clock = VideoClock::ByCaller);
     // Null when create() failed or was never called; every send is then skipped.
     NDIlib_send_instance_t sender() const { return m_sender.load(); }
     const QImage& idlePicture() const { return m_idlePicture; }

@@ -54,7 +54,8 @@ void StreamManager::applyStartValues()
     m_stop.store(false);
     m_waitingForPublisher.store(false);
     m_ignoreAudio.store(false);
-    m_fpsInUse.store(0);
+    m_rateInUseN.store(0);
+    m_rateInUseD.store(1);
     m_hwDeviceType.store(0);
     m_decodedFrames.store(0);
     m_packetsRead.store(0);
@@ -251,7 +252,9 @@ void StreamManager::serveConnection()
     qDebug() << "V TIME BASE:" << m_videoTimeBase.num << m_videoTimeBase.den;
     m_frameRate = FrameRate::ofStream(stream);
     qDebug() << "V FPS:" << m_frameRate.num << m_frameRate.den;
-    m_fpsInUse.store(FrameRate::inUse(m_settings.inputFps, m_frameRate));
+    const AVRational inUse = FrameRate::inUse(m_settings.inputFps, m_frameRate);
+    m_rateInUseN.store(inUse.num);
+    m_rateInUseD.store(inUse.den);
 
     const AVCodec* audioCodec = nullptr;
     if (!m_ignoreAudio.load())
@@ -259,7 +262,7 @@ void StreamManager::serveConnection()
 
     openDecoders(videoCodec, audioCodec);
     startRecorder();
-    m_video.configure(m_settings.forceUyvy, m_fpsInUse.load(), m_videoTimeBase, m_output.load(),
+    m_video.configure(m_settings.forceUyvy, frameRateInUse(), m_videoTimeBase, m_output.load(),
                       [this] { startPacing(); });
     startPacketHandlers();
     readPackets();
@@ -420,7 +423,7 @@ void StreamManager::decodeAudioPackets()
             const int64_t t = m_timing.sinceStart(frame->pts, m_audioTimeBase);
             const int64_t clock = m_timing.clock.load();
             if (t > clock) {
-                m_audioPool.push(frame, m_timing.lastAudioTime.load(), 0.0);
+                m_audioPool.push(frame, t, 0.0);
                 m_timing.lastAudioTime.store(t);
             } else {
                 qDebug() << "-- old audio frame" << t << clock;
@@ -448,25 +451,24 @@ void StreamManager::stopPacketHandlers()
 
 void StreamManager::startPacing()
 {
-    m_pacer.setFrameDuration(m_video.frameDuration());
+    // A rate below one frame a second would give an endless frame; it is paced as one.
+    const AVRational rate = FrameRate::isUsable(frameRateInUse()) ? frameRateInUse() : AVRational{1, 1};
+    m_pacer.setMedia(rate, !m_ignoreAudio.load());
     m_pacer.setProbe(m_probe);
-    m_sender.configure(m_output.load(), m_fpsInUse.load(), m_probe);
-    m_generator = std::make_unique<Generator>(m_fpsInUse.load(), [this] { return pacingStep(); });
+    m_sender.configure(m_output.load(), rate, m_probe);
+    m_generator = std::make_unique<Generator>(FrameRate::frameMs(rate), [this](int64_t nowNs) { return pacingStep(nowNs); });
     m_generator->startPacing();
 }
 
-bool StreamManager::pacingStep()
+int64_t StreamManager::pacingStep(int64_t nowNs)
 {
     if (m_stop.load())
-        return false;
+        return nowNs + int64_t(FrameRate::frameMs(frameRateInUse()) * 1e6);
     if (!m_pacer.isStarted() && !decodersCaughtUp()) {
         m_pacer.dropBacklog(!m_ignoreAudio.load());
-        return false;
+        return nowNs + int64_t(m_video.frameDuration() * 1e6);
     }
-    if (!m_ignoreAudio.load())
-        return m_pacer.pace() == Pacer::Step::BackOff;
-    m_pacer.videoOnlyStep();
-    return false;
+    return m_pacer.step(nowNs);
 }
 
 // Stream discovery hands over a second or more of packets at once. Pacing starts once the

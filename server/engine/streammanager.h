@@ -51,7 +51,8 @@ public:
     QString streamKey() const;
     QString decoderType() const { return m_hwDeviceType.load() != 0 ? "HW" : "SW"; }
     bool isWaitingForPublisher() const { return m_waitingForPublisher.load(); }
-    int fpsInUse() const { return m_fpsInUse.load(); }
+    // The frame rate the stream is paced and declared at: detected, or the line's manual rate.
+    AVRational frameRateInUse() const { return {m_rateInUseN.load(), m_rateInUseD.load()}; }
     int64_t decodedFrames() const { return m_decodedFrames.load(); }
     // Packets of the stream read since the decoders opened; each one also went to the recorder.
     int64_t packetsRead() const { return m_packetsRead.load(); }
@@ -101,7 +102,7 @@ private:
     void stopPacketHandlers();
     void startPacing();
     void stopPacing();
-    bool pacingStep();
+    int64_t pacingStep(int64_t nowNs);
     bool decodersCaughtUp();
     void applyStartValues();
 
@@ -117,7 +118,8 @@ private:
     // it has none that is still to be admitted.
     std::atomic<int64_t> m_handedOverAtMs{-1};
     std::atomic<bool> m_ignoreAudio{false};
-    std::atomic<int> m_fpsInUse{0};
+    std::atomic<int> m_rateInUseN{0};
+    std::atomic<int> m_rateInUseD{1};
     std::atomic<int> m_hwDeviceType{0};
     std::atomic<int64_t> m_decodedFrames{0};
     std::atomic<int64_t> m_packetsRead{0};

@@ -16,6 +16,8 @@ struct StreamTiming
     std::atomic<int64_t> clock{-1};
     std::atomic<int64_t> lastVideoTime{-1};
     std::atomic<int64_t> lastAudioTime{-1};
+    // When the latest picture reached the buffer, in ns of monotonicNs(); -1 before.
+    std::atomic<int64_t> lastVideoArrivalNs{-1};
     // Times of the latest packets read, to tell how far decoding is behind the connection.
     std::atomic<int64_t> lastVideoRead{-1};
     std::atomic<int64_t> lastAudioRead{-1};

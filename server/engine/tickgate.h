@@ -1,5 +1,5 @@
 #pragma once
-// A one-slot gate between the tick generator and the pacing worker: opening it twice before
+// A one-slot gate between a clock thread and the worker it drives: opening it twice before
 // the worker passes counts once, so ticks never pile up.
 
 #include <condition_variable>

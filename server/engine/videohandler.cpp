@@ -1,6 +1,9 @@
 #include "videohandler.h"
 
+#include "framerate.h"
+
 #include "frmarray.h"
+#include "monotonicclock.h"
 #include "ndioutput.h"
 #include "picturelayout.h"
 #include "receivercolours.h"
@@ -28,11 +31,11 @@ int convertedPictureBytes(AVPixelFormat format, int width, int height)
 
 VideoHandler::VideoHandler(FRMArray& pool, StreamTiming& timing) : m_pool(pool), m_timing(timing) {}
 
-void VideoHandler::configure(bool forceUyvy, int fpsInUse, AVRational timeBase, NdiOutput* output,
+void VideoHandler::configure(bool forceUyvy, AVRational rateInUse, AVRational timeBase, NdiOutput* output,
                              std::function<void()> onInitialised)
 {
     m_forceUyvy = forceUyvy;
-    m_fpsInUse = fpsInUse;
+    m_rateInUse = rateInUse;
     m_timeBase = timeBase;
     m_output = output;
     m_onInitialised = std::move(onInitialised);
@@ -41,7 +44,7 @@ void VideoHandler::configure(bool forceUyvy, int fpsInUse, AVRational timeBase, 
 void VideoHandler::handleVideoFrame(AVFrame* frame, AVRational frameRate)
 {
     if (!isInitialised()) {
-        if (m_fpsInUse == 0 && (frameRate.num == 0 || frameRate.den == 0)) {
+        if (!FrameRate::isUsable(m_rateInUse) && (frameRate.num == 0 || frameRate.den == 0)) {
             qDebug() << "BAD FPS";
             return;
         }
@@ -74,8 +77,10 @@ void VideoHandler::queuePicture(const AVFrame* picture)
     const int64_t t = m_timing.sinceStart(picture->pts, m_timeBase);
     const double duration = m_frameDuration.load();
     if (double(t) > double(m_timing.clock.load()) - 2 * duration) {
-        if (m_pool.push(picture, t, duration))
+        if (m_pool.push(picture, t, duration)) {
+            m_timing.lastVideoArrivalNs.store(monotonicNs());
             m_timing.lastVideoTime.store(t);
+        }
     }
 }
 
@@ -114,8 +119,7 @@ void VideoHandler::initVideoHandler(const AVFrame* frame)
     if (m_output)
         m_output->allocBuffers(frame->width, frame->height, blockSize, layout.poolFormat);
 
-    // A rate below one frame a second would give an endless frame; pace it as one.
-    m_frameDuration.store(1000.0 / std::max(1, m_fpsInUse));
+    m_frameDuration.store(FrameRate::frameMs(m_rateInUse));
     if (m_onInitialised)
         m_onInitialised();
     m_fourCC.store(layout.fourCC);

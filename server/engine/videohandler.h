@@ -19,7 +19,7 @@ public:
     VideoHandler(FRMArray& pool, StreamTiming& timing);
 
     // Per connection, before the first picture. `onInitialised` runs once the layout is fixed.
-    void configure(bool forceUyvy, int fpsInUse, AVRational timeBase, NdiOutput* output,
+    void configure(bool forceUyvy, AVRational rateInUse, AVRational timeBase, NdiOutput* output,
                    std::function<void()> onInitialised);
 
     void handleVideoFrame(AVFrame* frame, AVRational frameRate);
@@ -41,7 +41,7 @@ private:
     StreamTiming& m_timing;
 
     bool m_forceUyvy = false;
-    int m_fpsInUse = 0;
+    AVRational m_rateInUse{0, 1};
     AVRational m_timeBase{0, 1};
     NdiOutput* m_output = nullptr;
     std::function<void()> m_onInitialised;

@@ -38,7 +38,7 @@ QString LineStatus::statisticsText() const
 QString LineStatus::processingParameters() const
 {
     QString text = "\n" + tr("input fps") + ": %1  " + tr("decoder") + ": %4\n" + tr("delay") + ":%2-%3";
-    text = text.arg(sourceFps).arg(startDelay).arg(maxDelay).arg(decoderType);
+    text = text.arg(sourceRate).arg(startDelay).arg(maxDelay).arg(decoderType);
     if (ignoreAudio)
         text += ", " + tr("ignore audio");
     if (record)

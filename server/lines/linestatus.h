@@ -22,7 +22,8 @@ public:
     int videoBufferMs = 0;
     int64_t drops = 0;
     QString decoderType;  // "HW", "SW", or empty without a stream
-    int sourceFps = 0;
+    int sourceFps = 0;    // whole frames a second, as the record has always carried it
+    QString sourceRate;   // exact, for people: "29.97"; "0" before a stream is known
     int startDelay = 0;
     int maxDelay = 0;  // as set: 0 stays 0
     bool ignoreAudio = false;

@@ -1,6 +1,7 @@
 #include "streamctrl.h"
 
 #include "copybutton.h"
+#include "framerate.h"
 #include "nditallyview.h"
 #include "streammanager.h"
 #include "unsharedtext.h"
@@ -367,11 +368,14 @@ LineStatus StreamCtrl::status() const
     s.ignoreAudio = m_options.ignoreAudio;
     s.record = m_options.record;
     s.sourceFps = m_options.inputFps;
+    s.sourceRate = QString::number(m_options.inputFps);
     // The manager is only ever released after the line has let go of it under this lock.
     if (const StreamManager* manager = m_streamManager) {
         manager->getBufferStats(s.audioBufferMs, s.videoBufferMs, s.drops);
         s.decoderType = manager->decoderType();
-        s.sourceFps = manager->fpsInUse();
+        const AVRational rate = manager->frameRateInUse();
+        s.sourceFps = FrameRate::isUsable(rate) ? qRound(av_q2d(rate)) : 0;
+        s.sourceRate = FrameRate::text(rate);
         s.frameWidth = manager->video().width();
         s.frameHeight = manager->video().height();
     }

@@ -16,7 +16,7 @@ NdiOutput& TestOutput::acquire(const QString& instance)
     if (!holder) {
         holder = new TestOutput(QCoreApplication::instance());
         const QString label = QStringLiteral("Test NDI Stream");
-        const bool created = holder->m_output.create(instance, label, label);
+        const bool created = holder->m_output.create(instance, label, label, NdiOutput::VideoClock::BySender);
         qDebug() << "init NDI:" << created;
     }
     return holder->m_output;

@@ -7,39 +7,55 @@ class TestFrameRate : public QObject
 {
     Q_OBJECT
 private slots:
+    // Exact rates stay exact; averaged rates a hair off a usual rate are taken as it.
     void detect_data()
     {
         QTest::addColumn<int>("num");
         QTest::addColumn<int>("den");
-        QTest::addColumn<int>("fps");
-        QTest::newRow("29.97") << 30000 << 1001 << 30;
-        QTest::newRow("30") << 30 << 1 << 30;
-        QTest::newRow("59.94") << 60000 << 1001 << 60;
-        QTest::newRow("60") << 60 << 1 << 60;
-        QTest::newRow("23.976") << 24000 << 1001 << 23;
-        QTest::newRow("24") << 24 << 1 << 24;
-        QTest::newRow("25") << 25 << 1 << 25;
-        QTest::newRow("50") << 50 << 1 << 50;
-        QTest::newRow("just above 29") << 2901 << 100 << 30;
-        QTest::newRow("29 itself is truncated") << 29 << 1 << 29;
-        QTest::newRow("32 itself is truncated") << 32 << 1 << 32;
-        QTest::newRow("57 itself is truncated") << 57 << 1 << 57;
-        QTest::newRow("below one frame a second") << 1 << 2 << 0;
-        QTest::newRow("no rate") << 0 << 0 << 0;
+        QTest::addColumn<int>("usedNum");
+        QTest::addColumn<int>("usedDen");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("29.97") << 30000 << 1001 << 30000 << 1001 << "29.97";
+        QTest::newRow("59.94") << 60000 << 1001 << 60000 << 1001 << "59.94";
+        QTest::newRow("23.976") << 24000 << 1001 << 24000 << 1001 << "23.976";
+        QTest::newRow("29.97 as an average") << 989 << 33 << 30000 << 1001 << "29.97";
+        QTest::newRow("29.97 written short") << 2997 << 100 << 30000 << 1001 << "29.97";
+        QTest::newRow("25") << 25 << 1 << 25 << 1 << "25";
+        QTest::newRow("50 unreduced") << 100 << 2 << 50 << 1 << "50";
+        QTest::newRow("24.99 as an average") << 2499 << 100 << 25 << 1 << "25";
+        QTest::newRow("an odd rate kept") << 31 << 2 << 31 << 2 << "15.5";
+        QTest::newRow("below one frame a second") << 1 << 2 << 0 << 1 << "0";
+        QTest::newRow("no rate") << 0 << 0 << 0 << 1 << "0";
     }
 
     void detect()
     {
         QFETCH(int, num);
         QFETCH(int, den);
-        QFETCH(int, fps);
-        QCOMPARE(FrameRate::detect({num, den}), fps);
+        QFETCH(int, usedNum);
+        QFETCH(int, usedDen);
+        QFETCH(QString, shown);
+        const AVRational used = FrameRate::detect({num, den});
+        QCOMPARE(used.num, usedNum);
+        QCOMPARE(used.den, usedDen);
+        QCOMPARE(FrameRate::text(used), shown);
     }
 
     void manualRateWinsOverDetection()
     {
-        QCOMPARE(FrameRate::inUse(25, {30000, 1001}), 25);
-        QCOMPARE(FrameRate::inUse(0, {30000, 1001}), 30);
+        QCOMPARE(FrameRate::inUse(25, {30000, 1001}).num, 25);
+        QCOMPARE(FrameRate::inUse(25, {30000, 1001}).den, 1);
+        QCOMPARE(FrameRate::inUse(0, {30000, 1001}).num, 30000);
+    }
+
+    // An hour of 29.97 is 107892 frames and a fraction; the frame clock must not lose any of it.
+    void frameStartsStayExactOverLongRuns()
+    {
+        QCOMPARE(FrameRate::frameStartNs({30000, 1001}, 30000), int64_t(1001) * 1000000000);
+        QCOMPARE(FrameRate::frameStartNs({30000, 1001}, 1), int64_t(33366666));
+        const int64_t aYear = int64_t(30) * 3600 * 24 * 365;
+        QCOMPARE(FrameRate::frameStartNs({30, 1}, aYear), int64_t(3600) * 24 * 365 * 1000000000);
+        QCOMPARE(FrameRate::frameMs({30000, 1001}), 1001.0 / 30);
     }
 
     void averageRateWhenBaseRateHasNoDenominator()

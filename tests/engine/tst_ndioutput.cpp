@@ -143,9 +143,13 @@ private slots:
         QVERIFY(output.create(instance, label, QString()));
         QVERIFY(output.sender());
         QCOMPARE(ndistandin::findSender(name.toStdString()), output.sender());
-        QVERIFY(statsOf(output).clock_video);
+        // A line's pacing keeps the pictures' time; the test generator leaves it to the sender.
+        QVERIFY(!statsOf(output).clock_video);
+        NdiOutput clocked;
+        QVERIFY(clocked.create(instance, label + " clocked", QString(), NdiOutput::VideoClock::BySender));
+        QVERIFY(statsOf(clocked).clock_video);
         const QStringList named = log.lines().filter("NDI NAME:");
-        QCOMPARE(named.size(), 1);
+        QCOMPARE(named.size(), 2);
         QVERIFY(named.first().contains("Korvel " + instance + "-" + label));
     }
 

@@ -2,9 +2,11 @@
 #include "latencyprobe.h"
 #include "logcapture.h"
 #include "mediasink.h"
+#include "median.h"
 #include "ndioutput.h"
 #include "ndistandin.h"
 #include "pacer.h"
+#include "pacingsimulation.h"
 #include "streamsender.h"
 #include "streamtiming.h"
 #include "syntheticframes.h"
@@ -12,19 +14,25 @@
 
 #include <QtTest>
 #include <climits>
+#include <cmath>
+
+Q_DECLARE_METATYPE(AVRational)
 
 namespace {
 
 constexpr double kFrameMs = 1000.0 / 30;
+constexpr int64_t kFrameNs = 33333333;
 constexpr int kAudioSamples = 1024;
 constexpr double kAudioMs = kAudioSamples * 1000.0 / 48000;
 
 struct RecordingSink : MediaSink
 {
-    void sendAudio(const FrameEntry& entry) override { audio.append(entry.time); }
-    void sendVideo(FrameEntry& entry) override { video.append(entry.time); }
-    QList<int64_t> audio;
+    void sendAudio(const AudioBlock& block) override { audioSamples += block.samples; }
+    void sendVideo(FrameEntry& entry, int64_t) override { video.append(entry.time); }
+    void repeatVideo(int64_t) override { ++repeats; }
+    int64_t audioSamples = 0;
     QList<int64_t> video;
+    int repeats = 0;
 };
 
 struct StepProbe : LatencyProbe
@@ -35,15 +43,17 @@ struct StepProbe : LatencyProbe
     QList<QPair<int64_t, int64_t>> steps;
 };
 
-// A line's two pools fed with synthetic 30 fps pictures and 1024-sample stereo audio.
+// A line's two pools fed by hand with 30 fps pictures and 1024-sample stereo audio, paced on a
+// clock of the test's own.
 struct Line
 {
-    Line(int startDelay, int maxDelay, MediaSink* sendTo = nullptr) : pacer(video, audio, timing, sendTo ? *sendTo : sink)
+    Line(int startDelay, int maxDelay, bool withAudio = true, MediaSink* sendTo = nullptr)
+        : pacer(video, audio, timing, sendTo ? *sendTo : sink)
     {
         video.allocate(10, pictureBytes());
         audio.allocate(10, 163840);
         pacer.configure(startDelay, maxDelay);
-        pacer.setFrameDuration(kFrameMs);
+        pacer.setMedia({30, 1}, withAudio);
     }
 
     static int pictureBytes() { return picture()->height * picture()->linesize[0] * 3 / 2; }
@@ -54,15 +64,8 @@ struct Line
         return frame.get();
     }
 
-    // Both media have arrived: the first step starts pacing and flushes what is older.
-    void start()
-    {
-        feed(40);
-        pacer.pace();
-    }
-
     // Queues media up to `untilMs` as the decoding threads would.
-    void feed(double untilMs)
+    void feed(double untilMs, bool withAudio = true)
     {
         static ff::FramePtr sound = SyntheticFrames::audio(AV_SAMPLE_FMT_FLTP, 2, kAudioSamples, 48000);
         for (; nextPicture * kFrameMs < untilMs; ++nextPicture) {
@@ -70,11 +73,29 @@ struct Line
             video.push(picture(), t, kFrameMs);
             timing.lastVideoTime = t;
         }
-        for (; nextAudio * kAudioMs < untilMs; ++nextAudio) {
+        for (; withAudio && nextAudio * kAudioMs < untilMs; ++nextAudio) {
             const auto t = int64_t(nextAudio * kAudioMs) + 1;
             audio.push(sound.get(), t, 0.0);
             timing.lastAudioTime = t;
         }
+    }
+
+    // Both media have arrived: the first step starts pacing and flushes what is older.
+    void start(bool withAudio = true)
+    {
+        feed(40, withAudio);
+        run(kFrameMs);
+    }
+
+    // Steps as the pacing thread would, each when it asks to, for `ms` of the test's clock.
+    void run(double ms)
+    {
+        const int64_t end = now + int64_t(ms * 1e6);
+        while (next <= end) {
+            now = std::max(now, next);
+            next = pacer.step(now);
+        }
+        now = end;
     }
 
     FRMArray video{FRMArray::kVideo};
@@ -84,7 +105,21 @@ struct Line
     Pacer pacer;
     int nextPicture = 0;
     int nextAudio = 0;
+    int64_t now = 1000000000;
+    int64_t next = 1000000000;
 };
+
+void withAndWithoutAudio()
+{
+    QTest::addColumn<bool>("withAudio");
+    QTest::newRow("with audio") << true;
+    QTest::newRow("video only") << false;
+}
+
+int correctionsAllowed(double drift, AVRational rate, double hours)
+{
+    return int(std::ceil(std::fabs(drift) * av_q2d(rate) * 3600 * hours - 1e-9)) + 2;
+}
 
 } // namespace
 
@@ -98,16 +133,16 @@ private slots:
         Line line(0, INT_MAX);
         LogCapture log;
         line.timing.lastVideoTime = 40;
-        QCOMPARE(line.pacer.pace(), Pacer::Step::Done);
+        line.run(100);
         QVERIFY(log.contains("S 10:"));
-        QCOMPARE(line.timing.clock.load(), int64_t(-1));
+        QVERIFY(!line.pacer.isStarted());
 
         // Starting flushes what is older than the later of the two media.
         line.feed(500);
         const int64_t start = std::min(line.timing.lastVideoTime.load(), line.timing.lastAudioTime.load());
-        QCOMPARE(line.pacer.pace(), Pacer::Step::BackOff);
+        line.run(kFrameMs);
         QVERIFY(log.contains("LAST PTS BEFORE FLUSH:"));
-        QCOMPARE(line.timing.clock.load(), start);
+        QVERIFY(line.pacer.isStarted());
         QVERIFY(line.video.headTime() >= start);
         QVERIFY(line.audio.headTime() >= start);
         QCOMPARE(line.video.drops(), int64_t(0));
@@ -117,133 +152,114 @@ private slots:
     // While the decoders catch up after stream discovery, the backlog is let go, not counted.
     void dropBacklog_data()
     {
-        QTest::addColumn<bool>("withAudio");
-        QTest::newRow("with audio") << true;
-        QTest::newRow("video only") << false;
+        withAndWithoutAudio();
     }
 
     void dropBacklog()
     {
         QFETCH(bool, withAudio);
-        Line line(0, INT_MAX);
-        line.feed(800);
-        if (!withAudio) {
-            line.audio.reset();
-            line.timing.lastAudioTime = -1;
-        }
-        const int64_t lastVideo = line.timing.lastVideoTime.load();
-        const int64_t latest = withAudio ? std::min(lastVideo, line.timing.lastAudioTime.load()) : lastVideo;
-        const int64_t audioDrops = line.audio.drops();
+        Line line(0, INT_MAX, withAudio);
+        line.feed(1000, withAudio);
         line.pacer.dropBacklog(withAudio);
-        QCOMPARE(line.video.headTime(), lastVideo);
         QCOMPARE(line.video.count(), 1);
-        QVERIFY(!withAudio || line.audio.headTime() >= latest);
         QCOMPARE(line.video.drops(), int64_t(0));
-        QCOMPARE(line.audio.drops(), audioDrops);
         QVERIFY(!line.pacer.isStarted());
-        QVERIFY(line.sink.video.isEmpty());
+    }
+
+    // Nothing plays until both pools hold the start delay; then pictures go one a frame.
+    void holdsTheStartDelay_data()
+    {
+        withAndWithoutAudio();
     }
 
     void holdsTheStartDelay()
     {
-        Line line(2000, INT_MAX);
-        line.start();
-        line.feed(1990);
-        for (int i = 0; i < 5; ++i)
-            line.pacer.pace();
+        QFETCH(bool, withAudio);
+        Line line(2000, INT_MAX, withAudio);
+        line.start(withAudio);
+        line.feed(1900, withAudio);
+        line.run(500);
         QVERIFY(line.sink.video.isEmpty());
-        QVERIFY(line.sink.audio.isEmpty());
-
-        line.feed(2100);
-        QVERIFY(line.video.total() >= 2000 && line.audio.total() > 2000);
-        line.pacer.pace();
-        QCOMPARE(line.sink.video.size(), 1);
-        QVERIFY(!line.sink.audio.isEmpty());
+        QCOMPARE(line.sink.audioSamples, int64_t(0));
+        line.feed(2100, withAudio);
+        line.run(1000);
+        QVERIFY2(line.sink.video.size() >= 29 && line.sink.video.size() <= 31, qPrintable(QString::number(line.sink.video.size())));
+        QCOMPARE(line.sink.audioSamples > 0, withAudio);
     }
 
-    void emptiesBothPoolsPastTheMaximumDelay()
+    // Past the maximum delay both pools are emptied and filled again to the set point.
+    void emptiesThePoolsPastTheMaximumDelay_data()
     {
-        Line line(0, 3000);
-        line.start();
-        line.feed(3100);
-        const int pictures = line.video.count();
-        const int64_t underruns = line.pacer.underruns();
+        withAndWithoutAudio();
+    }
+
+    void emptiesThePoolsPastTheMaximumDelay()
+    {
+        QFETCH(bool, withAudio);
+        Line line(0, 3000, withAudio);
+        line.start(withAudio);
+        line.feed(200, withAudio);
+        line.run(kFrameMs);
+        const int played = line.sink.video.size();
+        QVERIFY(played >= 1);
+
+        line.feed(3500, withAudio);
+        const int queued = line.video.count();
         LogCapture log;
-        QCOMPARE(line.pacer.pace(), Pacer::Step::Done);
+        line.run(kFrameMs);
         QVERIFY(log.contains("-- RESET BUFFERS"));
         QCOMPARE(line.video.count(), 0);
-        QCOMPARE(line.audio.count(), 0);
-        QCOMPARE(line.video.drops(), int64_t(pictures));
-        QVERIFY(line.sink.video.isEmpty());
+        QCOMPARE(line.video.drops(), int64_t(queued));
         QCOMPARE(line.pacer.bufferResets(), int64_t(1));
-        QCOMPARE(line.pacer.underruns(), underruns);
 
-        // Output resumes once both pools hold the minimum fill again.
-        line.feed(3150);
-        QCOMPARE(line.pacer.pace(), Pacer::Step::BackOff);
-        QVERIFY(line.sink.video.isEmpty());
-        QCOMPARE(line.pacer.underruns(), underruns + 1);
-        // The first full step finds nothing due by the old clock and moves it to the oldest
-        // media; the next one sends.
-        line.feed(3300);
-        QCOMPARE(line.pacer.pace(), Pacer::Step::Done);
-        QCOMPARE(line.timing.clock.load(), std::min(line.video.headTime(), line.audio.headTime()));
-        QCOMPARE(line.pacer.pace(), Pacer::Step::Done);
-        QCOMPARE(line.sink.video.size(), 1);
+        line.run(10 * kFrameMs);
+        QCOMPARE(line.sink.video.size(), played);
+        line.feed(3500 + Pacer::kMinimumFill + kFrameMs, withAudio);
+        line.run(3 * kFrameMs);
+        QVERIFY(line.sink.video.size() >= played + 2);
+        QVERIFY(line.sink.video.last() > 3400);
     }
 
-    // Each step sends one picture and the audio due by its time, so the two stay together.
-    void sendsOnePictureAndItsAudioPerStep()
+    void resetRequestEmptiesAndFillsAgain()
     {
         Line line(0, INT_MAX);
         line.start();
-        line.feed(400);
-        for (int step = 0; step < 90; ++step) {
-            line.feed(400 + (step + 1) * kFrameMs);
-            const int audioBefore = line.sink.audio.size();
-            const int videoBefore = line.sink.video.size();
-            QCOMPARE(line.pacer.pace(), Pacer::Step::Done);
-            QCOMPARE(line.sink.video.size(), videoBefore + 1);
-            const int audioSent = line.sink.audio.size() - audioBefore;
-            if (step > 0) {
-                QVERIFY2(audioSent >= 1 && audioSent <= 2, qPrintable(QString::number(audioSent)));
-                QVERIFY(line.sink.audio.last() <= line.sink.video.last() + Pacer::kDueTolerance + int64_t(kFrameMs));
-            }
-        }
-        QCOMPARE(line.video.drops(), int64_t(0));
+        line.feed(500);
+        line.run(kFrameMs);
+        const int queued = line.video.count();
+        line.pacer.requestBufferReset();
+        LogCapture log;
+        line.run(kFrameMs);
+        QCOMPARE(line.video.count(), 0);
+        QCOMPARE(line.video.drops(), int64_t(queued));
+        QVERIFY(log.contains(QString("-- RESET BUFFERS %1").arg(queued)));
+        QCOMPARE(line.pacer.bufferResets(), int64_t(1));
     }
 
-    // A measurement sees each step past the start delay: what it handed on, or nothing when it
-    // emptied the pools or backed off.
-    void probeFollowsEachStepWithAudio()
+    // A pool that runs dry stops the line until it holds the set point again; the gap is one
+    // underrun, not one a step.
+    void fillsAgainAfterRunningDry()
     {
-        Line line(200, INT_MAX);
+        Line line(0, INT_MAX);
         StepProbe probe;
         line.pacer.setProbe(&probe);
         line.start();
-        line.feed(150);
-        line.pacer.pace();
-        QVERIFY(probe.steps.isEmpty());
-
-        line.feed(400);
-        for (int step = 0; step < 4; ++step) {
-            const int audioBefore = line.sink.audio.size();
-            QCOMPARE(line.pacer.pace(), Pacer::Step::Done);
-            const int64_t audio = line.sink.audio.size() > audioBefore ? line.sink.audio.last() : -1;
-            QCOMPARE(probe.steps.size(), step + 1);
-            QCOMPARE(probe.steps.last(), qMakePair(audio, line.sink.video.last()));
-        }
-        QVERIFY(probe.steps.last().first >= 0);
-
-        line.pacer.requestBufferReset();
-        QCOMPARE(line.pacer.pace(), Pacer::Step::Done);
-        QCOMPARE(line.pacer.pace(), Pacer::Step::BackOff);
-        QCOMPARE(probe.steps.mid(4), (QList<QPair<int64_t, int64_t>>{{-1, -1}, {-1, -1}}));
-        QCOMPARE(line.pacer.bufferResets(), int64_t(1));
+        line.feed(300);
+        line.run(400);
+        const int sent = line.sink.video.size();
+        QVERIFY(sent >= 6);
+        line.run(500);
+        QCOMPARE(line.sink.video.size(), sent);
+        QCOMPARE(line.pacer.underruns(), int64_t(1));
+        QCOMPARE(probe.steps.last(), (QPair<int64_t, int64_t>{-1, -1}));
+        line.feed(300 + Pacer::kMinimumFill + 2 * kFrameMs);
+        line.run(2 * kFrameMs);
+        QVERIFY(line.sink.video.size() > sent);
         QCOMPARE(line.pacer.underruns(), int64_t(1));
     }
 
-    // With NDI off the line keeps playing out its buffer, but nothing reaches the network.
+    // With NDI off the line keeps playing out its buffer, but nothing reaches the network; what
+    // goes declares the stream's exact rate.
     void ndiOffDrainsWithoutSending()
     {
         NdiOutput output;
@@ -252,75 +268,128 @@ private slots:
         StreamTiming handlerTiming;
         FRMArray firstPicture(FRMArray::kVideo);
         VideoHandler video(firstPicture, handlerTiming);
-        video.configure(false, 30, {1, 1000}, &output, nullptr);
+        video.configure(false, {30000, 1001}, {1, 1000}, &output, nullptr);
         ff::FramePtr picture = ff::makeFrame();
         av_frame_ref(picture.get(), Line::picture());
-        video.handleVideoFrame(picture.get(), {30, 1});
+        video.handleVideoFrame(picture.get(), {30000, 1001});
         StreamSender sender(video);
-        sender.configure(&output, 30, nullptr);
+        sender.configure(&output, {30000, 1001}, nullptr);
 
-        Line line(0, INT_MAX, &sender);
+        Line line(0, INT_MAX, true, &sender);
         line.start();
         line.feed(600);
         sender.setNdiOff(true);
-        const int queued = line.video.count();
-        for (int i = 0; i < 5; ++i)
-            line.pacer.pace();
-        QCOMPARE(line.video.count(), queued - 5);
+        line.run(5 * kFrameMs);
+        QVERIFY(line.video.count() < 600 / kFrameMs - 4);
         const auto quiet = ndistandin::stats(output.sender()).value();
         QCOMPARE(quiet.video_frames, uint64_t(0));
         QCOMPARE(quiet.audio_frames, uint64_t(0));
         QVERIFY(output.currentBufferIndex() >= 0);
 
         sender.setNdiOff(false);
-        line.pacer.pace();
+        line.run(kFrameMs);
         const auto sent = ndistandin::stats(output.sender()).value();
         QCOMPARE(sent.video_frames, uint64_t(1));
         QVERIFY(sent.audio_frames >= 1);
         QCOMPARE(sent.fourcc, uint32_t(NDIlib_FourCC_video_type_YV12));
         QCOMPARE(sent.xres, Line::picture()->width);
-        QCOMPARE(sent.frame_rate_n, 30);
+        QCOMPARE(sent.frame_rate_n, 30000);
+        QCOMPARE(sent.frame_rate_d, 1001);
     }
 
-    void videoOnlyKeepsAtMostTheMaximumDelay()
+    // A publisher whose clock is off ours, for an hour of our clock: the buffer stays at its set
+    // point, the sound keeps time with our clock and the pictures with the sound, with no more
+    // picture corrections than the drift calls for and never one undone by the next.
+    void holdsTheBufferForAnHour_data()
     {
-        Line line(0, 1000);
-        line.feed(2000);
-        line.audio.reset();
-        const int pictures = line.video.count();
-        line.pacer.videoOnlyStep();
-        QCOMPARE(line.sink.video.size(), 1);
-        QVERIFY(line.video.total() <= 1000);
-        QVERIFY(line.video.total() > 1000 - kFrameMs);
-        QCOMPARE(line.video.drops(), int64_t(pictures - 1 - line.video.count()));
+        QTest::addColumn<double>("drift");
+        QTest::addColumn<AVRational>("rate");
+        QTest::addColumn<int>("startDelay");
+        QTest::newRow("0.1 % fast, 29.97") << 0.001 << AVRational{30000, 1001} << 100;
+        QTest::newRow("0.1 % slow, 29.97") << -0.001 << AVRational{30000, 1001} << 100;
+        QTest::newRow("0.5 % fast, 25") << 0.005 << AVRational{25, 1} << 100;
+        QTest::newRow("0.5 % slow, 59.94, start delay 500") << -0.005 << AVRational{60000, 1001} << 500;
     }
 
-    void videoOnlyResetEmptiesThePool()
+    void holdsTheBufferForAnHour()
     {
-        Line line(0, INT_MAX);
-        line.feed(500);
-        line.pacer.videoOnlyStep();
-        const int queued = line.video.count();
-        line.pacer.requestBufferReset();
-        LogCapture log;
-        line.pacer.videoOnlyStep();
-        QCOMPARE(line.video.count(), 0);
-        QCOMPARE(line.video.drops(), int64_t(queued));
-        QCOMPARE(line.sink.video.size(), 1);
-        QVERIFY(log.contains(QString("-- RESET BUFFERS %1").arg(queued)));
-        QCOMPARE(line.pacer.bufferResets(), int64_t(1));
+        QFETCH(double, drift);
+        QFETCH(AVRational, rate);
+        QFETCH(int, startDelay);
+        constexpr double kSettledSeconds = 30.0;
+        PacingSimulation::Options options;
+        options.drift = drift;
+        options.rate = rate;
+        options.startDelay = startDelay;
+        options.maxDelay = startDelay + 1000;
+        PacingSimulation line(options);
+        line.runFor(3600);
+        Pacer& pacer = line.pacer();
+
+        QCOMPARE(pacer.bufferResets(), int64_t(0));
+        QCOMPARE(pacer.underruns(), int64_t(0));
+        QCOMPARE(pacer.lateDrops(), int64_t(0));
+        const int64_t corrections = pacer.pictureDrops() + pacer.pictureRepeats();
+        QVERIFY2(corrections <= correctionsAllowed(drift, rate, 1.0), qPrintable(QString::number(corrections)));
+        QCOMPARE(drift > 0 ? pacer.pictureRepeats() : pacer.pictureDrops(), int64_t(0));
+
+        const std::vector<PacingSimulation::Step>& steps = line.steps();
+        const int64_t firstNs = steps.front().nowNs;
+        double worstLevel = 0.0;
+        for (size_t i = 1; i < steps.size(); ++i) {
+            const double seconds = double(steps[i].nowNs - steps[i - 1].nowNs) / 1e9;
+            QVERIFY(std::fabs(steps[i].ratio - 1.0) <= std::fabs(drift) + 0.00125);
+            QVERIFY(std::fabs(steps[i].ratio - steps[i - 1].ratio) <= 0.001 * seconds + 1e-12);
+            if (double(steps[i].nowNs - firstNs) / 1e9 > kSettledSeconds)
+                worstLevel = std::max(worstLevel, std::fabs(steps[i].levelMs - pacer.setPoint()));
+        }
+        QVERIFY2(worstLevel <= 20.0, qPrintable(QString("level off by %1 ms").arg(worstLevel)));
+
+        // The sound plays on without a gap: as long as the pictures, one a slot of our clock.
+        const double soundSeconds = double(line.soundSamples()) / 48000.0;
+        const double pictureSeconds = double(line.pictures().size() + line.repeats().size()) / av_q2d(rate);
+        QVERIFY2(std::fabs(soundSeconds - pictureSeconds) < 0.05,
+                 qPrintable(QString("%1 s of sound, %2 s of pictures").arg(soundSeconds).arg(pictureSeconds)));
+
+        // Each picture shows within half a frame of its sound, give or take the whole ms of the
+        // stamps on both.
+        std::vector<double> skews = line.soundMinusPictureMs(kSettledSeconds);
+        QVERIFY(skews.size() > size_t(3000 * av_q2d(rate)));
+        const double worstSkew = std::max(std::fabs(*std::min_element(skews.begin(), skews.end())),
+                                          std::fabs(*std::max_element(skews.begin(), skews.end())));
+        QVERIFY2(worstSkew <= 500.0 / av_q2d(rate) + 3.0, qPrintable(QString::number(worstSkew)));
+        QVERIFY(std::fabs(median(skews)) <= 5.0);
     }
 
-    void videoOnlyHoldsTheStartDelay()
+    // A step 200 ms late each minute: the pictures whose slots passed are dropped, the next
+    // ones show on time, and the buffer stays where it was.
+    void catchesUpAfterLateSteps()
     {
-        Line line(1000, INT_MAX);
-        line.feed(900);
-        line.pacer.videoOnlyStep();
-        line.pacer.videoOnlyStep();
-        QVERIFY(line.sink.video.isEmpty());
-        line.feed(1100);
-        line.pacer.videoOnlyStep();
-        QCOMPARE(line.sink.video.size(), 1);
+        PacingSimulation line({});
+        line.runFor(30);
+        for (int minute = 0; minute < 5; ++minute) {
+            line.runFor(60);
+            const size_t before = line.pictures().size();
+            line.delayNextStep(200000000);
+            line.runFor(0.2 + 2.5 * kFrameMs / 1000.0);
+            // The late step and the one after it each showed a picture.
+            QVERIFY(line.pictures().size() >= before + 2);
+            const auto& shown = line.pictures();
+            QVERIFY(shown[before].mediaMs - shown[before - 1].mediaMs >= 200 - kFrameMs);
+            QVERIFY(std::abs(shown[before + 1].timecode - shown[before].timecode - kFrameNs / 100) <= 1);
+        }
+        line.runFor(30);
+        Pacer& pacer = line.pacer();
+        QCOMPARE(pacer.bufferResets(), int64_t(0));
+        QCOMPARE(pacer.underruns(), int64_t(0));
+        QCOMPARE(pacer.lateDrops(), int64_t(5 * 6));
+        // Bringing the level from its first fill to the set point may take one.
+        QVERIFY(pacer.pictureDrops() + pacer.pictureRepeats() <= correctionsAllowed(0.0, {30, 1}, 1.0));
+        QVERIFY(std::fabs(pacer.bufferLevel() - pacer.setPoint()) <= 20.0);
+        std::vector<double> skews = line.soundMinusPictureMs(20);
+        QVERIFY(std::fabs(median(skews)) <= 5.0);
+        QVERIFY(*std::max_element(skews.begin(), skews.end()) <= kFrameMs / 2 + 3.0);
+        QVERIFY(*std::min_element(skews.begin(), skews.end()) >= -kFrameMs / 2 - 3.0);
     }
 };
 

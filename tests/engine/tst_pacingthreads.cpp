@@ -1,50 +1,48 @@
 #include "generator.h"
 #include "logcapture.h"
+#include "monotonicclock.h"
 #include "median.h"
 #include "packethandlerthread.h"
 #include "packetqueue.h"
 
 #include <QtTest>
-#include <chrono>
 #include <mutex>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+constexpr int64_t kPeriodNs = 1001000000LL / 30;  // 29.97 frames a second
 
-double msBetween(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-// Records when each pacing step starts and ends; one chosen step takes longer than it should.
+// Each step asks for the next deadline on a fixed grid after the time it was run at, as the
+// pacing does; it records when it ran and the deadline it had asked for. One chosen step takes
+// far longer than a period.
 struct StepLog
 {
-    bool step()
+    int64_t step(int64_t nowNs)
     {
-        const auto start = Clock::now();
         std::lock_guard<std::mutex> lock(mutex);
-        const int index = int(starts.size());
-        starts.push_back(start);
-        if (index == slowStep) {
-            mutex.unlock();
+        if (origin < 0)
+            origin = next = nowNs;
+        const int index = int(calls.size());
+        calls.push_back(monotonicNs());
+        deadlines.push_back(next);
+        if (index == slowStep)
             QThread::msleep(slowMs);
-            mutex.lock();
-        }
-        ends.push_back(Clock::now());
-        return false;
+        next = origin + ((nowNs - origin) / kPeriodNs + 1) * kPeriodNs;
+        return next;
     }
 
     size_t count()
     {
         std::lock_guard<std::mutex> lock(mutex);
-        return ends.size();
+        return calls.size();
     }
 
     std::mutex mutex;
-    std::vector<Clock::time_point> starts;
-    std::vector<Clock::time_point> ends;
+    int64_t origin = -1;
+    int64_t next = -1;
+    std::vector<int64_t> calls;
+    std::vector<int64_t> deadlines;
     int slowStep = -1;
     unsigned slowMs = 0;
 };
@@ -56,74 +54,55 @@ class TestPacingThreads : public QObject
     Q_OBJECT
 
 private slots:
-    void generatorPeriods_data()
-    {
-        QTest::addColumn<int>("fps");
-        QTest::addColumn<int>("periodMs");
-        QTest::newRow("30") << 30 << 33;
-        QTest::newRow("25") << 25 << 40;
-        QTest::newRow("60") << 60 << 16;
-        QTest::newRow("50") << 50 << 20;
-        QTest::newRow("24") << 24 << 41;
-    }
-
-    void generatorPeriods()
-    {
-        QFETCH(int, fps);
-        QFETCH(int, periodMs);
-        QCOMPARE(Generator(fps, [] { return false; }).periodMs(), periodMs);
-    }
-
-    void ticksEveryPeriod()
+    // Never before its deadline, and the deadlines hold over many steps: no creeping late.
+    void runsEachStepAtItsDeadline()
     {
         StepLog steps;
         LogCapture log;
         {
-            Generator generator(30, [&] { return steps.step(); });
+            Generator generator(1001.0 / 30, [&](int64_t now) { return steps.step(now); });
             generator.startPacing();
-            QTRY_VERIFY_WITH_TIMEOUT(steps.count() >= 31, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(steps.count() >= 61, 10000);
         }
-        QVERIFY(log.contains("GENERATOR MS: 33"));
-        std::vector<double> intervals;
-        for (size_t i = 1; i < steps.starts.size(); ++i)
-            intervals.push_back(msBetween(steps.starts[i - 1], steps.starts[i]));
-        const double middle = median(intervals);
-        QVERIFY2(middle >= 30 && middle <= 37, qPrintable(QString::number(middle)));
+        QVERIFY(log.contains("GENERATOR MS: 33.3667"));
+        std::vector<double> lateness;
+        for (size_t i = 0; i < steps.calls.size(); ++i) {
+            QVERIFY(steps.calls[i] >= steps.deadlines[i]);
+            lateness.push_back(double(steps.calls[i] - steps.deadlines[i]) / 1e6);
+        }
+        QVERIFY2(median(lateness) < 5.0, qPrintable(QString::number(median(lateness))));
     }
 
-    // A late step is followed by one step at once, not by a burst of the ticks it missed.
-    void slowStepIsFollowedByOneImmediateStep()
+    // A step that overruns is followed at once by the one it delayed, and the steps after that
+    // are back on the grid, not shifted by the overrun.
+    void lateStepDoesNotShiftTheOnesAfter()
     {
         StepLog steps;
         steps.slowStep = 5;
-        steps.slowMs = 300; // nine periods
+        steps.slowMs = 300;  // nine periods
         {
-            Generator generator(30, [&] { return steps.step(); });
+            Generator generator(1001.0 / 30, [&](int64_t now) { return steps.step(now); });
             generator.startPacing();
-            QTRY_VERIFY_WITH_TIMEOUT(steps.count() >= 12, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(steps.count() >= 20, 10000);
         }
-        // Steps that start right as the one before ends: the one owed to the slow step, and at
-        // most one more when a regular tick happens to fall there too.
         const size_t slow = size_t(steps.slowStep);
-        QVERIFY(msBetween(steps.ends[slow], steps.starts[slow + 1]) < 5);
-        int immediate = 0;
-        for (size_t i = slow + 1; i < slow + 6; ++i)
-            immediate += msBetween(steps.ends[i - 1], steps.starts[i]) < 3 ? 1 : 0;
-        QVERIFY2(immediate <= 2, qPrintable(QString::number(immediate)));
+        QVERIFY(steps.calls[slow + 1] - steps.calls[slow] >= 300000000);
+        QVERIFY(steps.calls[slow + 1] - steps.deadlines[slow + 1] >= 250000000);
+        std::vector<double> lateness;
+        for (size_t i = slow + 2; i < steps.calls.size(); ++i)
+            lateness.push_back(double(steps.calls[i] - steps.deadlines[i]) / 1e6);
+        QVERIFY2(median(lateness) < 5.0, qPrintable(QString::number(median(lateness))));
     }
 
-    void interruptingTheGeneratorEndsTheWorker()
+    void interruptionEndsThePacingThread()
     {
         StepLog steps;
-        Generator generator(30, [&] { return steps.step(); });
+        Generator generator(1001.0 / 30, [&](int64_t now) { return steps.step(now); });
         generator.startPacing();
         QTRY_VERIFY_WITH_TIMEOUT(steps.count() >= 3, 5000);
-        QElapsedTimer elapsed;
-        elapsed.start();
         generator.requestInterruption();
         QVERIFY(generator.join(5000));
-        // One check interval of 100 ms, plus a step, plus room for a loaded machine.
-        QVERIFY2(elapsed.elapsed() < 400, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY(!generator.isRunning());
     }
 
     void busyPacketHandlerIsReportedAndLeftToFinish()

@@ -2,16 +2,15 @@
 // while the server listens, colour bars on an idle line, and real publishers arriving at their
 // size and rate, in the colours they were made in, with their sound.
 #include "ffmpegpublisher.h"
-#include "freeport.h"
 #include "fetchedndiruntime.h"
 #include "frmarray.h"
 #include "ndioutput.h"
 #include "ndiwatcher.h"
+#include "realndiserver.h"
 #include "server.h"
 #include "streamsender.h"
 #include "streamtiming.h"
 #include "syntheticframes.h"
-#include "testlines.h"
 #include "videohandler.h"
 
 #include <QElapsedTimer>
@@ -90,22 +89,8 @@ class TestRealNdi : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        // Before any output exists: the lines' sources are made on the real runtime.
-        ndi::use(fetchedNdiRuntime());
-        m_port = freeLoopbackPort();
-        m_instance = freeInstanceIndex();
-        QVERIFY(m_instance >= 0);
-        m_lines = std::make_unique<TestLines>(QStringList{"real1", "real2", "real3"});
-        m_server = startedServer(m_instance, "R", *m_lines, m_port);
-    }
-
-    void cleanupTestCase()
-    {
-        m_server.reset();
-        m_lines.reset();
-    }
+    void initTestCase() { m_server = std::make_unique<RealNdiServer>("R", QStringList{"real1", "real2", "real3"}); }
+    void cleanupTestCase() { m_server.reset(); }
 
     void everyLineIsOnTheNetwork()
     {
@@ -120,7 +105,7 @@ private slots:
         QVERIFY(source);
         NdiWatcher watcher(fetchedNdiRuntime().functions, *source);
         QVERIFY(watcher.receiveUntil([&] { return watcher.report().pictures > 0; }, 3000));
-        const QImage bars = m_server->ndiSender(2)->idlePicture();
+        const QImage bars = m_server->server().ndiSender(2)->idlePicture();
         QCOMPARE(watcher.picture().size(), bars.size());
         int worst = 0;
         const QString where = compareColours(watcher.picture(), bars, worst);
@@ -149,7 +134,7 @@ private slots:
         QFETCH(bool, fullRange);
         QFETCH(bool, tagged);
         QFETCH(bool, forceUyvy);
-        m_server->setGlobalProcessing(GlobalProcessing{forceUyvy, 0, 0});
+        m_server->server().setGlobalProcessing(GlobalProcessing{forceUyvy, 0, 0});
 
         PublishOptions options;
         options.streamName = "real1";
@@ -164,16 +149,13 @@ private slots:
             options.colourTag = matrix == "bt709" ? "bt709" : "smpte170m";
         options.distinctChannels = true;
         FfmpegPublisher publisher(options);
-        publisher.start(m_port);
+        publisher.start(m_server->port());
 
         const auto source = NdiWatcher::find(fetchedNdiRuntime().functions, "Korvel R-Line 1", kFindTimeoutMs);
         QVERIFY(source);
         NdiWatcher watcher(fetchedNdiRuntime().functions, *source);
-        const auto publisherPictures = [&] { return watcher.picture().size() == size; };
-        QVERIFY2(watcher.receiveUntil(publisherPictures, kPublishTimeoutMs), publisher.errorOutput().constData());
         // Figures of the settled stream only.
-        QVERIFY(watcher.receiveUntil([&] { return watcher.report().pictures >= 15; }, 5000));
-        watcher.restartStatistics();
+        QVERIFY2(watcher.settleOn(size, 15, kPublishTimeoutMs), publisher.errorOutput().constData());
         QVERIFY(watcher.receiveUntil([&] { return watcher.report().pictures >= 60; }, 10000));
 
         const ReceiveReport report = watcher.report();
@@ -221,9 +203,9 @@ private slots:
         StreamTiming timing;
         timing.startTime = 0;
         VideoHandler handler(pool, timing);
-        handler.configure(forceUyvy, 30, {1, 1000}, &output, nullptr);
+        handler.configure(forceUyvy, {30, 1}, {1, 1000}, &output, nullptr);
         StreamSender sender(handler);
-        sender.configure(&output, 30, nullptr);
+        sender.configure(&output, {30, 1}, nullptr);
         const QSize size(640, 360);
         ff::FramePtr picture = orangePicture(decoded, size);
 
@@ -239,7 +221,7 @@ private slots:
                 handler.handleVideoFrame(picture.get(), {30, 1});
                 FrameEntry entry;
                 while (pool.popDue(entry, pts)) {
-                    sender.sendVideo(entry);
+                    sender.sendVideo(entry, pts * 10000);
                     pool.release(entry);
                 }
                 pts += 33;
@@ -255,10 +237,7 @@ private slots:
     }
 
 private:
-    quint16 m_port = 0;
-    int m_instance = -1;
-    std::unique_ptr<TestLines> m_lines;
-    std::unique_ptr<Server> m_server;
+    std::unique_ptr<RealNdiServer> m_server;
 };
 
 QTEST_MAIN(TestRealNdi)

@@ -95,7 +95,7 @@ private slots:
         timing.startTime = 0;
         NdiOutput output; // never created: only its line stride is read
         VideoHandler handler(pool, timing);
-        handler.configure(false, 25, {1, 1000}, &output, nullptr);
+        handler.configure(false, {25, 1}, {1, 1000}, &output, nullptr);
         const uint8_t values[3] = {120, 90, 200};
         ff::FramePtr picture = SyntheticFrames::picture(AV_PIX_FMT_YUV420P, 64, 36, values, 32);
         picture->colorspace = AVCOL_SPC_SMPTE170M;

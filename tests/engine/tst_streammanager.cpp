@@ -216,25 +216,28 @@ private slots:
         QVERIFY2(meanAbsoluteDifference(u, refU) <= tolerance, "U plane");
     }
 
+    // Paced and declared at the stream's exact rate, as real publishers send it.
     void detectsFrameRate_data()
     {
         QTest::addColumn<QString>("rate");
         QTest::addColumn<int>("manual");
-        QTest::addColumn<int>("fps");
-        QTest::newRow("29.97") << "30000/1001" << 0 << 30;
-        QTest::newRow("59.94") << "60000/1001" << 0 << 60;
-        QTest::newRow("23.976") << "24000/1001" << 0 << 23;
-        QTest::newRow("24") << "24" << 0 << 24;
-        QTest::newRow("25") << "25" << 0 << 25;
-        QTest::newRow("50") << "50" << 0 << 50;
-        QTest::newRow("manual 25 over 29.97") << "30000/1001" << 25 << 25;
+        QTest::addColumn<int>("num");
+        QTest::addColumn<int>("den");
+        QTest::newRow("29.97") << "30000/1001" << 0 << 30000 << 1001;
+        QTest::newRow("59.94") << "60000/1001" << 0 << 60000 << 1001;
+        QTest::newRow("23.976") << "24000/1001" << 0 << 24000 << 1001;
+        QTest::newRow("24") << "24" << 0 << 24 << 1;
+        QTest::newRow("25") << "25" << 0 << 25 << 1;
+        QTest::newRow("50") << "50" << 0 << 50 << 1;
+        QTest::newRow("manual 25 over 29.97") << "30000/1001" << 25 << 25 << 1;
     }
 
     void detectsFrameRate()
     {
         QFETCH(QString, rate);
         QFETCH(int, manual);
-        QFETCH(int, fps);
+        QFETCH(int, num);
+        QFETCH(int, den);
         StreamSettings settings;
         settings.inputFps = manual;
         Rig rig({"key"}, settings);
@@ -245,8 +248,9 @@ private slots:
         FfmpegPublisher publisher(options);
         publisher.start(rig.relay.publicPort());
         QTRY_VERIFY_WITH_TIMEOUT(rig.manager.video().isInitialised(), kStreamTimeoutMs);
-        QCOMPARE(rig.manager.fpsInUse(), fps);
-        QCOMPARE(rig.manager.video().frameDuration(), 1000.0 / fps);
+        QCOMPARE(rig.manager.frameRateInUse().num, num);
+        QCOMPARE(rig.manager.frameRateInUse().den, den);
+        QCOMPARE(rig.manager.video().frameDuration(), 1000.0 * den / num);
     }
 
     void runsVideoOnlyWithoutTellingTheUser()

@@ -63,7 +63,7 @@ private slots:
         NdiOutput output;
         bool initialised = false;
         VideoHandler handler(pool, timing);
-        handler.configure(false, 30, {1, 1000}, &output, [&] { initialised = true; });
+        handler.configure(false, {30, 1}, {1, 1000}, &output, [&] { initialised = true; });
 
         const uint8_t values[3] = {0x51, 0xa2, 0};
         ff::FramePtr picture = SyntheticFrames::picture(AV_PIX_FMT_NV12, 128, 72, values, 32);
@@ -99,7 +99,7 @@ private slots:
         StreamTiming timing;
         timing.startTime = 0;
         VideoHandler handler(pool, timing);
-        handler.configure(true, 25, {1, 1000}, nullptr, nullptr);
+        handler.configure(true, {25, 1}, {1, 1000}, nullptr, nullptr);
 
         // Mid grey with neutral chroma keeps its values through any conversion.
         const uint8_t values[3] = {128, 128, 128};
@@ -127,7 +127,7 @@ private slots:
         timing.startTime = 0;
         timing.clock = 1000;
         VideoHandler handler(pool, timing);
-        handler.configure(false, 25, {1, 1000}, nullptr, nullptr);
+        handler.configure(false, {25, 1}, {1, 1000}, nullptr, nullptr);
         const uint8_t values[3] = {16, 128, 128};
         ff::FramePtr picture = SyntheticFrames::picture(AV_PIX_FMT_YUV420P, 64, 36, values, 32);
 
@@ -149,7 +149,7 @@ private slots:
         StreamTiming timing;
         timing.startTime = 0;
         VideoHandler handler(pool, timing);
-        handler.configure(false, 0, {1, 1000}, nullptr, nullptr);
+        handler.configure(false, {0, 1}, {1, 1000}, nullptr, nullptr);
         const uint8_t values[3] = {16, 128, 128};
         ff::FramePtr picture = SyntheticFrames::picture(AV_PIX_FMT_YUV420P, 64, 36, values, 32);
         LogCapture log;

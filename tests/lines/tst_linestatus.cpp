@@ -55,23 +55,25 @@ void TestLineStatus::statisticsText()
 
 void TestLineStatus::processingParameters_data()
 {
-    QTest::addColumn<int>("sourceFps");
+    QTest::addColumn<QString>("sourceRate");
     QTest::addColumn<QString>("decoder");
     QTest::addColumn<int>("startDelay");
     QTest::addColumn<int>("maxDelay");
     QTest::addColumn<bool>("ignoreAudio");
     QTest::addColumn<bool>("record");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("all on") << 30 << "HW" << 100 << 1000 << true << true
+    QTest::newRow("all on") << "30" << "HW" << 100 << 1000 << true << true
                             << "\ninput fps: 30  decoder: HW\ndelay:100-1000, ignore audio\nrec:on";
-    QTest::newRow("unbound") << 0 << "" << 100 << 0 << false << false << "\ninput fps: 0  decoder: \ndelay:100-0";
-    QTest::newRow("record only") << 25 << "SW" << 3000 << 3400 << false << true
+    QTest::newRow("unbound") << "0" << "" << 100 << 0 << false << false << "\ninput fps: 0  decoder: \ndelay:100-0";
+    QTest::newRow("record only") << "25" << "SW" << 3000 << 3400 << false << true
                                  << "\ninput fps: 25  decoder: SW\ndelay:3000-3400\nrec:on";
+    QTest::newRow("NTSC rate as it is") << "29.97" << "SW" << 100 << 1000 << false << false
+                                        << "\ninput fps: 29.97  decoder: SW\ndelay:100-1000";
 }
 
 void TestLineStatus::processingParameters()
 {
-    QFETCH(int, sourceFps);
+    QFETCH(QString, sourceRate);
     QFETCH(QString, decoder);
     QFETCH(int, startDelay);
     QFETCH(int, maxDelay);
@@ -79,7 +81,7 @@ void TestLineStatus::processingParameters()
     QFETCH(bool, record);
     QFETCH(QString, expected);
     LineStatus status;
-    status.sourceFps = sourceFps;
+    status.sourceRate = sourceRate;
     status.decoderType = decoder;
     status.startDelay = startDelay;
     status.maxDelay = maxDelay;
