@@ -21,6 +21,7 @@ constexpr int64_t kNsPerTimecode = 100;
 // off, up to kMaxSoundPull: together with DriftControl::kMaxPull within 0.125 % of the drift.
 constexpr double kSoundPullPerMs = 0.00025;
 constexpr double kMaxSoundPull = 0.00025;
+constexpr double kSoundGapMs = 5.0;
 
 int64_t sentOrNothing(int64_t time)
 {
@@ -138,6 +139,7 @@ void Pacer::beginPlayout(int64_t nowNs)
     m_timecodeOrigin = nowAsTimecode();
     m_audioOrigin = -1;
     m_audioSamplesOut = 0;
+    m_soundInMs = -1.0;
     m_phase.store(Phase::Playing);
 }
 
@@ -232,15 +234,20 @@ int64_t Pacer::sendAudioDue(double dueMs)
 
 void Pacer::sendAudio(const FrameEntry& entry)
 {
-    if (m_audioOrigin < 0)
-        m_audioOrigin = m_clock.wallAt(double(entry.time));
     const int rate = entry.sampleRate > 0 ? entry.sampleRate : 48000;
+    // Sound is followed by its sample count, not by its stamps, which are whole ms; only a
+    // stamp that strays further means a gap.
+    if (m_soundInMs < 0 || std::fabs(double(entry.time) - m_soundInMs) > kSoundGapMs)
+        m_soundInMs = double(entry.time);
+    if (m_audioOrigin < 0)
+        m_audioOrigin = m_clock.wallAt(m_soundInMs);
     const auto outputNs = [&] { return m_audioOrigin + m_audioSamplesOut * 1000000000 / rate; };
     // Where the next sound out plays, against where the playout clock wants the sound it is made of.
     const double heldBackMs = double(m_compensator.heldBackSamples()) * 1000.0 / rate;
-    const double offMs = double(outputNs() - m_clock.wallAt(double(entry.time) - heldBackMs)) / kNsPerMs;
+    const double offMs = double(outputNs() - m_clock.wallAt(m_soundInMs - heldBackMs)) / kNsPerMs;
     const double pull = std::clamp(offMs * kSoundPullPerMs, -kMaxSoundPull, kMaxSoundPull);
     const int samples = m_compensator.process(entry, m_clock.ratio() * (1.0 + pull));
+    m_soundInMs += entry.samples * 1000.0 / rate;
     if (samples <= 0)
         return;
     AudioBlock block;

@@ -107,6 +107,7 @@ private:
     int64_t m_timecodeOrigin = 0;
     int64_t m_audioOrigin = -1;  // where the first sound sent plays; -1 before
     int64_t m_audioSamplesOut = 0;
+    double m_soundInMs = -1.0;  // media time of the next sound sample in; -1 before
     bool m_pictureShown = false;
     Correction m_lastCorrection = Correction::None;
     int64_t m_lastCorrectionNs = 0;
