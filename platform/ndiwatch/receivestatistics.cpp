@@ -59,6 +59,7 @@ void ReceiveStatistics::addVideo(const NDIlib_video_frame_v2_t& frame, Clock::ti
         m_firstPicture = arrival;
     m_lastPicture = arrival;
     keep(m_videoLeads, frame.timecode, arrival);
+    m_flashBeep.addVideo(frame);
 }
 
 void ReceiveStatistics::addAudio(const NDIlib_audio_frame_v2_t& frame, Clock::time_point arrival)
@@ -81,6 +82,7 @@ void ReceiveStatistics::addAudio(const NDIlib_audio_frame_v2_t& frame, Clock::ti
         }
     }
     keep(m_audioLeads, frame.timecode, arrival);
+    m_flashBeep.addAudio(frame);
 }
 
 ReceiveReport ReceiveStatistics::report() const
@@ -97,6 +99,7 @@ ReceiveReport ReceiveStatistics::report() const
     }
     if (!m_videoLeads.empty() && !m_audioLeads.empty())
         report.avOffsetMs = double(median(m_videoLeads) - median(m_audioLeads)) / 10000.0;
+    report.flashBeep = m_flashBeep.figures();
     return report;
 }
 
@@ -126,6 +129,17 @@ std::string ReceiveReport::text() const
     }
     if (avOffsetMs) {
         std::snprintf(line, sizeof line, "A/V offset: %+.1f ms (picture timecodes ahead of sound)\n", *avOffsetMs);
+        text += line;
+    }
+    if (flashBeep) {
+        std::snprintf(line, sizeof line, "flash/beep: %zu flashes, %zu beeps, %zu pairs\n", flashBeep->flashes,
+                      flashBeep->beeps, flashBeep->pairs);
+        text += line;
+    }
+    if (flashBeep && flashBeep->pairs) {
+        std::snprintf(line, sizeof line,
+                      "flash/beep skew: median %+.1f ms (beep onset less flash), |skew| median %.1f ms, p95 %.1f ms\n",
+                      flashBeep->medianMs, flashBeep->medianAbsMs, flashBeep->p95AbsMs);
         text += line;
     }
     return text;

@@ -2,6 +2,7 @@
 // What a receiver saw of one source: picture size, layout and rate, sound format and level,
 // and how the pictures' timecodes stand to the sound's.
 
+#include "flashbeepskew.h"
 #include "nditypes.h"
 
 #include <chrono>
@@ -34,6 +35,8 @@ struct ReceiveReport
     // How far the pictures' timecodes run ahead of the sound's, for what arrives at the same
     // moment (median, ms); none until both have arrived.
     std::optional<double> avOffsetMs;
+    // A/V sync by flashes and beeps, when the source shows any.
+    std::optional<FlashBeepFigures> flashBeep;
 
     // The report as ndiwatch prints it.
     std::string text() const;
@@ -61,4 +64,5 @@ private:
     // Each frame's timecode less its arrival time, in 100 ns units.
     std::deque<int64_t> m_videoLeads;
     std::deque<int64_t> m_audioLeads;
+    FlashBeepSkew m_flashBeep;
 };

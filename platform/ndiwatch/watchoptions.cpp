@@ -19,7 +19,8 @@ const char* WatchOptions::usage()
            "       ndiwatch [--extra-ips IP[,IP...]] [--wait MS] [--seconds N] [--bgrx] SOURCE\n"
            "Lists the NDI sources on the network, or receives SOURCE (its full name or the part in\n"
            "parentheses) for N seconds (default 5) and prints its picture size, FourCC, frame rate,\n"
-           "pictures per second, audio format and level, and the A/V offset by NDI timecodes.\n"
+           "pictures per second, audio format and level, and the A/V offset by NDI timecodes; for a\n"
+           "source that flashes a bright picture and starts a beep together, how far apart they arrive.\n"
            "--extra-ips asks those addresses directly, for networks without discovery.\n";
 }
 

@@ -10,11 +10,14 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
 
 const char* kSourceName = "Watch Test";
+// The same source, flashing and beeping once a second.
+const char* kSyncSourceName = "Watch Sync";
 constexpr int kVideoLeadMs = 40;
 // Sines of 0.5 and 0.1 of full scale.
 const std::vector<float> kAmplitudes{0.5f, 0.1f};
@@ -24,6 +27,34 @@ const double kRmsDb[] = {-9.03, -23.01};
 const NdiFunctions& realRuntime()
 {
     return fetchedNdiRuntime().functions;
+}
+
+// What a receiver decoding to BGRX reports of `pictures` pictures of the source `name`, after the
+// first few (a connection's first frames come in a burst); none if the source or its frames fail.
+// Each picture also goes to `look`.
+std::optional<ReceiveReport> receiveSettled(const char* name, uint64_t pictures,
+                                            const std::function<void(const NDIlib_video_frame_v2_t&)>& look = {})
+{
+    NdiFinder finder(realRuntime(), "127.0.0.1");
+    const std::optional<NdiSourceName> source = finder.find(name, 10000);
+    if (!source)
+        return std::nullopt;
+    NdiReceiver receiver(realRuntime(), *source, NDIlib_recv_color_format_BGRX_BGRA);
+    ReceiveStatistics statistics;
+    const NdiReceiver::Handlers handlers{
+        [&](const NDIlib_video_frame_v2_t& frame) {
+            statistics.addVideo(frame, ReceiveStatistics::Clock::now());
+            if (look)
+                look(frame);
+        },
+        [&](const NDIlib_audio_frame_v2_t& frame) { statistics.addAudio(frame, ReceiveStatistics::Clock::now()); }};
+    for (const uint64_t wanted : {uint64_t(10), pictures}) {
+        statistics = ReceiveStatistics();
+        while (statistics.report().pictures < wanted)
+            if (receiver.capture(2000, handlers) == NDIlib_frame_type_error)
+                return std::nullopt;
+    }
+    return statistics.report();
 }
 
 } // namespace
@@ -36,9 +67,15 @@ private slots:
     {
         m_sender = std::make_unique<TestNdiSender>(realRuntime(), kSourceName, kAmplitudes, kVideoLeadMs);
         QVERIFY(m_sender->isValid());
+        m_syncSender = std::make_unique<TestNdiSender>(realRuntime(), kSyncSourceName, kAmplitudes, kVideoLeadMs, true);
+        QVERIFY(m_syncSender->isValid());
     }
 
-    void cleanupTestCase() { m_sender.reset(); }
+    void cleanupTestCase()
+    {
+        m_syncSender.reset();
+        m_sender.reset();
+    }
 
     void findsTheSourceThroughExtraIps()
     {
@@ -51,29 +88,14 @@ private slots:
 
     void measuresWhatWasSent()
     {
-        NdiFinder finder(realRuntime(), "127.0.0.1");
-        const std::optional<NdiSourceName> source = finder.find(kSourceName, 10000);
-        QVERIFY(source);
-        NdiReceiver receiver(realRuntime(), *source, NDIlib_recv_color_format_BGRX_BGRA);
-        QVERIFY(receiver.isValid());
-        ReceiveStatistics statistics;
         uint32_t centre = 0;
-        const NdiReceiver::Handlers handlers{
-            [&](const NDIlib_video_frame_v2_t& frame) {
-                statistics.addVideo(frame, ReceiveStatistics::Clock::now());
-                const uint8_t* pixel =
-                    frame.p_data + (frame.yres / 2) * frame.line_stride_in_bytes + (frame.xres / 2) * 4;
-                centre = uint32_t(pixel[2]) << 16 | uint32_t(pixel[1]) << 8 | pixel[0];
-            },
-            [&](const NDIlib_audio_frame_v2_t& frame) { statistics.addAudio(frame, ReceiveStatistics::Clock::now()); }};
-        // Settle first: the first frames of a connection come in a burst.
-        while (statistics.report().pictures < 10)
-            QVERIFY(receiver.capture(2000, handlers) != NDIlib_frame_type_error);
-        statistics = ReceiveStatistics();
-        while (statistics.report().pictures < 60)
-            QVERIFY(receiver.capture(2000, handlers) != NDIlib_frame_type_error);
-
-        const ReceiveReport report = statistics.report();
+        const auto centreOf = [&](const NDIlib_video_frame_v2_t& frame) {
+            const uint8_t* pixel = frame.p_data + (frame.yres / 2) * frame.line_stride_in_bytes + (frame.xres / 2) * 4;
+            centre = uint32_t(pixel[2]) << 16 | uint32_t(pixel[1]) << 8 | pixel[0];
+        };
+        const std::optional<ReceiveReport> received = receiveSettled(kSourceName, 60, centreOf);
+        QVERIFY(received);
+        const ReceiveReport& report = *received;
         QCOMPARE(report.xres, TestNdiSender::kWidth);
         QCOMPARE(report.yres, TestNdiSender::kHeight);
         QCOMPARE(report.fourcc, uint32_t(NDIlib_FourCC_video_type_BGRX));
@@ -95,6 +117,22 @@ private slots:
                  qPrintable(QString::number(centre, 16)));
     }
 
+    // The flashes' timecodes run kVideoLeadMs ahead of the beeps' onsets: the beeps come that
+    // much before them, in pictures decoded to BGRX.
+    void measuresTheSkewOfFlashesAndBeeps()
+    {
+        // Three seconds and a bit: three flashes.
+        const std::optional<ReceiveReport> received = receiveSettled(kSyncSourceName, 100);
+        QVERIFY(received);
+        const ReceiveReport& report = *received;
+        QVERIFY(report.flashBeep);
+        QCOMPARE(report.fourcc, uint32_t(NDIlib_FourCC_video_type_BGRX));
+        QVERIFY2(report.flashBeep->flashes >= 3, qPrintable(QString::fromStdString(report.text())));
+        QCOMPARE(report.flashBeep->pairs, report.flashBeep->flashes);
+        QVERIFY2(qAbs(report.flashBeep->medianMs + kVideoLeadMs) < 0.1, qPrintable(QString::fromStdString(report.text())));
+        QVERIFY2(qAbs(report.flashBeep->p95AbsMs - kVideoLeadMs) < 0.1, qPrintable(QString::fromStdString(report.text())));
+    }
+
     void theProgramListsAndWatches_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -105,6 +143,10 @@ private slots:
                                << QStringList{"video: 640x360", "frame rate 30000/1001",
                                               "audio: 48000 Hz, 2 channels", "audio level ch2: peak -20",
                                               "A/V offset: +"};
+        // Pictures in the runtime's fastest layout, UYVY.
+        QTest::newRow("watch flashes and beeps")
+            << QStringList{"--extra-ips", "127.0.0.1", "--seconds", "4", kSyncSourceName}
+            << QStringList{"video: 640x360 UYVY", "flash/beep skew: median -40.0 ms", "p95 40.0 ms"};
     }
 
     void theProgramListsAndWatches()
@@ -156,6 +198,7 @@ private slots:
 
 private:
     std::unique_ptr<TestNdiSender> m_sender;
+    std::unique_ptr<TestNdiSender> m_syncSender;
 };
 
 QTEST_GUILESS_MAIN(TestNdiWatch)

@@ -5,13 +5,49 @@
 #include <signal.h>
 
 namespace {
+// Half of full scale: the bursts' first samples are at this level.
+constexpr double kBeepAmplitude = 0.5;
+
+// The frame rate as numerator and denominator: "25" or "30000/1001".
+std::pair<qint64, qint64> rateFraction(const QString& frameRate)
+{
+    const QStringList parts = frameRate.split('/');
+    return {parts[0].toLongLong(), parts.size() > 1 ? parts[1].toLongLong() : 1};
+}
+
 QString sourceFor(const PublishOptions& o)
 {
-    return QString("%1=size=%2x%3:rate=%4").arg(o.pattern).arg(o.size.width()).arg(o.size.height()).arg(o.frameRate);
+    const QString size = QString("size=%1x%2:rate=%3").arg(o.size.width()).arg(o.size.height()).arg(o.frameRate);
+    if (!o.flashAndBeep)
+        return QString("%1=%2").arg(o.pattern, size);
+    // Picture n is at n*D/N s: the first at or after a whole second is the one with n*D mod N < D.
+    const auto [n, d] = rateFraction(o.frameRate);
+    return QString("color=c=black:%1,drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:enable='lt(mod(n*%2,%3),%2)'")
+        .arg(size)
+        .arg(d)
+        .arg(n);
+}
+
+// Whole numbers throughout (exact in the evaluator's doubles), so that each burst starts on the
+// sample at or after its flash picture's time, exactly on it at whole rates; a cosine, so that
+// its first sample is already loud.
+QString beepSource(const PublishOptions& o)
+{
+    const auto [n, d] = rateFraction(o.frameRate);
+    const int s = o.sampleRate;
+    const QString onset = QString("ceil(ceil(floor(n/%1)*%2/%3)*%3*%1/%2)").arg(s).arg(n).arg(d);
+    const QString burst = QString("st(0,%1);if(gte(n,ld(0))*lt(n,ld(0)+%2),%3*cos(2*PI*1000*(n-ld(0))/%4),0)")
+                              .arg(onset)
+                              .arg(s / 20)
+                              .arg(kBeepAmplitude)
+                              .arg(s);
+    return QString("aevalsrc=exprs='%1|%1':sample_rate=%2").arg(burst).arg(s);
 }
 
 QString audioSourceFor(const PublishOptions& o)
 {
+    if (o.flashAndBeep)
+        return beepSource(o);
     const QString sine = QString("sine=frequency=1000:sample_rate=%1").arg(o.sampleRate);
     if (!o.distinctChannels)
         return sine;

@@ -27,6 +27,9 @@ struct PublishOptions
     // What the stream says its colours are ("bt709", "smpte170m"; empty: nothing), with the range.
     QString colourTag;
     bool distinctChannels = false;     // the right channel 12 dB below the left
+    // Black pictures with one white picture at each whole second (the first picture at or after
+    // it), and silence with a 50 ms 1 kHz burst starting at that picture's time: for A/V sync.
+    bool flashAndBeep = false;
 };
 
 // A small stream at kSmallStreamFps under the given name, as the tests of whole lines send it.

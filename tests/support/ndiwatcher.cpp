@@ -29,6 +29,19 @@ bool NdiWatcher::receiveUntil(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
+bool NdiWatcher::settleOn(QSize size, uint64_t settling, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    if (!receiveUntil([&] { return m_picture.size() == size; }, timeoutMs))
+        return false;
+    // The first frames of a connection come in a burst.
+    restartStatistics();
+    if (!receiveUntil([&] { return report().pictures >= settling; }, int(deadline.remainingTime())))
+        return false;
+    restartStatistics();
+    return true;
+}
+
 std::optional<NdiSourceName> NdiWatcher::find(const NdiFunctions& ndi, const QString& senderName, int timeoutMs)
 {
     NdiFinder finder(ndi, "127.0.0.1");

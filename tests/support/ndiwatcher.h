@@ -19,6 +19,9 @@ public:
     bool receiveUntil(const std::function<bool()>& done, int timeoutMs);
     // Forgets what was measured so far, for figures of a settled stream.
     void restartStatistics() { m_statistics = ReceiveStatistics(); }
+    // Receives until pictures of `size` arrive, then `settling` more, and restarts the statistics
+    // there; returns whether that took less than `timeoutMs`.
+    bool settleOn(QSize size, uint64_t settling, int timeoutMs);
 
     ReceiveReport report() const { return m_statistics.report(); }
     // The latest picture, as the receiver decoded it to BGRX.
