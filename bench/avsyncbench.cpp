@@ -1,7 +1,8 @@
 // The A/V sync benchmark: one live RTMP stream through the engine to NDI (stand-in) for a long
-// time, following every pacing step: how far the audio handed on strays from the pictures,
-// and how often the buffer is emptied or runs short, with the publisher's clock as ours or
-// running a little fast or slow.
+// time, following every pacing step: how far the audio handed on strays from the pictures, how
+// often the buffer is emptied or runs dry, and how the pacer follows the publisher's clock (its
+// play ratio, buffer level and picture corrections), with that clock as ours or running a
+// little fast or slow.
 
 #include "avsyncfigures.h"
 #include "avsyncoptions.h"
@@ -9,9 +10,11 @@
 #include "avsyncreport.h"
 #include "benchfigures.h"
 #include "bufferevents.h"
+#include "framerate.h"
 #include "freeport.h"
 #include "livestreams.h"
 #include "ndistandin.h"
+#include "pacingfigures.h"
 #include "procstats.h"
 #include "relayfixture.h"
 #include "streammanager.h"
@@ -46,10 +49,13 @@ void printProgress(const AvSyncRecorder& recorder, Clock::time_point from)
     const auto step = recorder.latestStep();
     if (!step)
         return;
-    std::printf("  %7.0f s  buffer video %5.0f ms audio %5.0f ms  resets %lld  back-off steps %lld  load %s\n",
-                seconds(Clock::now() - from), step->videoLevelMs, step->audioLevelMs,
-                static_cast<long long>(step->resets), static_cast<long long>(step->underruns),
-                qPrintable(procstats::loadAverage()));
+    const PacerCounts& c = step->counts;
+    std::printf("  %7.0f s  pool video %4.0f audio %4.0f ms  level %5.1f/%3.0f ms  ratio %.5f  resets %lld  "
+                "underruns %lld  corrections %lld+%lld  late %lld  load %s\n",
+                seconds(Clock::now() - from), step->videoPoolMs, step->audioPoolMs, step->levelMs, step->setPointMs,
+                step->playRatio, static_cast<long long>(c.resets), static_cast<long long>(c.underruns),
+                static_cast<long long>(c.pictureDrops), static_cast<long long>(c.pictureRepeats),
+                static_cast<long long>(c.lateDrops), qPrintable(procstats::loadAverage()));
     std::fflush(stdout);
 }
 
@@ -61,11 +67,14 @@ void writeSteps(const QString& path, const std::vector<Step>& steps, Clock::time
         return;
     }
     QTextStream out(&file);
-    out << "seconds,audio_ms,video_ms,video_level_ms,audio_level_ms,resets,backoff_steps\n";
+    out << "seconds,audio_ms,video_ms,video_pool_ms,audio_pool_ms,ratio,level_ms,set_point_ms,resets,underruns,"
+           "picture_drops,picture_repeats,late_drops\n";
     for (const Step& s : steps) {
+        const PacerCounts& c = s.counts;
         out << number(seconds(s.at - from), 4) << ',' << s.audioMs << ',' << s.videoMs << ','
-            << number(s.videoLevelMs, 1) << ',' << number(s.audioLevelMs, 1) << ',' << s.resets << ','
-            << s.underruns << '\n';
+            << number(s.videoPoolMs, 1) << ',' << number(s.audioPoolMs, 1) << ',' << number(s.playRatio, 6) << ','
+            << number(s.levelMs, 1) << ',' << number(s.setPointMs, 0) << ',' << c.resets << ',' << c.underruns << ','
+            << c.pictureDrops << ',' << c.pictureRepeats << ',' << c.lateDrops << '\n';
     }
 }
 
@@ -73,6 +82,8 @@ struct Recording
 {
     std::vector<Step> steps;
     std::vector<AvSyncRecorder::Read> reads;
+    std::vector<double> latenciesMs;  // read to NDI, within the steady part
+    AVRational rate{0, 1};
     Clock::time_point from;
     Clock::time_point to;
 };
@@ -102,6 +113,7 @@ std::optional<Recording> record(const AvSyncOptions& o, const QString& sample)
         std::fprintf(stderr, "no picture was sent within %lld s\n", static_cast<long long>(kStartTimeout.count()));
     } else {
         Recording r;
+        r.rate = manager->frameRateInUse();
         r.from = std::max(publishersStarted + kWarmup, Clock::now() + kSettle);
         const auto publishing = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.seconds / o.readRate));
         r.to = publishersStarted + publishing - kEndMargin;
@@ -116,6 +128,7 @@ std::optional<Recording> record(const AvSyncOptions& o, const QString& sample)
             sleepUntil(r.to);
             r.steps = recorder.steps();
             r.reads = recorder.reads();
+            r.latenciesMs = recorder.latencies(r.from, r.to);
             result = std::move(r);
         }
     }
@@ -167,10 +180,15 @@ int run(const AvSyncOptions& o)
         return 1;
     if (!o.stepsFile.isEmpty())
         writeSteps(o.stepsFile, recording->steps, recording->from);
-    const AvSyncFigures figures = AvSyncFigures::measure(recording->steps, recording->reads, recording->from,
-                                                         recording->to, o.framePeriodMs());
-    const auto events = BufferEvent::find(recording->steps, recording->from, recording->to, o.framePeriodMs());
-    printAvSyncReport(o, figures, events, recording->from);
+    AvSyncResults results;
+    results.rate = recording->rate;
+    results.from = recording->from;
+    const double framePeriodMs = FrameRate::frameMs(recording->rate);
+    results.av = AvSyncFigures::measure(recording->steps, recording->reads, recording->from, recording->to, framePeriodMs);
+    results.pacing = PacingFigures::measure(recording->steps, recording->latenciesMs, recording->from, recording->to,
+                                            o.startDelay);
+    results.events = BufferEvent::find(recording->steps, recording->from, recording->to, framePeriodMs);
+    printAvSyncReport(o, results);
     std::printf("load average at the end %s\n", qPrintable(procstats::loadAverage()));
     return 0;
 }

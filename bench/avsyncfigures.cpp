@@ -32,7 +32,7 @@ AvSyncFigures AvSyncFigures::measure(const std::vector<Step>& steps, const std::
 
     int64_t lastAudio = -1;
     int64_t lastVideo = -1;
-    // From a reset or a back-off until both media are handed on again, the last of one
+    // From a reset or an underrun until both media are handed on again, the last of one
     // medium may be from before the event: that is a pause, not an offset.
     bool awaitingAudio = false;
     bool awaitingVideo = false;
@@ -41,10 +41,12 @@ AvSyncFigures AvSyncFigures::measure(const std::vector<Step>& steps, const std::
     std::vector<double> absDiffs;
     std::vector<double> steadyAbsDiffs;
     double diffSum = 0;
-    std::vector<Step> pictures;
+    std::vector<Step> sent;
+    std::vector<Step> shown;  // sent or repeated
     std::vector<Step> handedOn;
     for (const Step& step : steps) {
-        if (previous && (step.resets > previous->resets || step.underruns > previous->underruns))
+        const PacerCounts since = previous ? step.counts - previous->counts : PacerCounts{};
+        if (since.resets > 0 || since.underruns > 0)
             awaitingAudio = awaitingVideo = true;
         previous = &step;
         if (step.audioMs >= 0) {
@@ -68,7 +70,9 @@ AvSyncFigures AvSyncFigures::measure(const std::vector<Step>& steps, const std::
                 steadyAbsDiffs.push_back(std::abs(diff));
         }
         if (step.videoMs >= 0)
-            pictures.push_back(step);
+            sent.push_back(step);
+        if (step.videoMs >= 0 || since.pictureRepeats > 0)
+            shown.push_back(step);
         if (step.handedOn())
             handedOn.push_back(step);
     }
@@ -83,30 +87,28 @@ AvSyncFigures AvSyncFigures::measure(const std::vector<Step>& steps, const std::
     }
 
     const auto last = std::find_if(steps.rbegin(), steps.rend(), [&](const Step& s) { return s.at <= to; });
-    if (last != steps.rend()) {
-        f.resets = last->resets - (before ? before->resets : 0);
-        f.underrunSteps = last->underruns - (before ? before->underruns : 0);
-    }
+    if (last != steps.rend())
+        f.counts = last->counts - (before ? before->counts : PacerCounts{});
 
-    f.sentPerSecond = double(pictures.size()) / f.windowSeconds;
+    f.shownPerSecond = double(shown.size()) / f.windowSeconds;
     std::vector<double> deviations;
-    for (size_t i = 1; i < pictures.size(); ++i)
-        deviations.push_back(std::abs(milliseconds(pictures[i].at - pictures[i - 1].at) - framePeriodMs));
+    for (size_t i = 1; i < shown.size(); ++i)
+        deviations.push_back(std::abs(milliseconds(shown[i].at - shown[i - 1].at) - framePeriodMs));
     f.intervalDeviationP99Ms = percentile(deviations, 0.99);
-    f.outputRate = mediaRate(pictures, [](const Step& s) { return s.videoMs; });
+    f.outputRate = mediaRate(sent, [](const Step& s) { return s.videoMs; });
 
     std::vector<Read> windowReads;
     std::copy_if(reads.begin(), reads.end(), std::back_inserter(windowReads), [&](const Read& r) { return inWindow(r.at); });
     f.inputRate = mediaRate(windowReads, [](const Read& r) { return r.mediaMs; });
 
     if (!handedOn.empty()) {
-        f.videoLevelMs.first = handedOn.front().videoLevelMs;
-        f.videoLevelMs.last = handedOn.back().videoLevelMs;
+        f.videoPoolMs.first = handedOn.front().videoPoolMs;
+        f.videoPoolMs.last = handedOn.back().videoPoolMs;
         const auto [low, high] = std::minmax_element(handedOn.begin(), handedOn.end(), [](const Step& a, const Step& b) {
-            return a.videoLevelMs < b.videoLevelMs;
+            return a.videoPoolMs < b.videoPoolMs;
         });
-        f.videoLevelMs.lowest = low->videoLevelMs;
-        f.videoLevelMs.highest = high->videoLevelMs;
+        f.videoPoolMs.lowest = low->videoPoolMs;
+        f.videoPoolMs.highest = high->videoPoolMs;
     }
     return f;
 }

@@ -15,21 +15,20 @@ struct AvSyncFigures
     double maxAbsDiffMs = 0;
     double p99AbsDiffMs = 0;
     double meanDiffMs = 0;      // > 0: the audio is ahead
-    // The same without the steps from a reset or back-off until both media flow again.
+    // The same without the steps from a reset or underrun until both media flow again.
     double maxAbsDiffOutsideEventsMs = 0;
     double p99AbsDiffOutsideEventsMs = 0;
-    int64_t resets = 0;
-    int64_t underrunSteps = 0;  // steps that backed off
-    double sentPerSecond = 0;
-    double intervalDeviationP99Ms = 0;  // |interval between pictures - frame period|
+    PacerCounts counts;             // within the steady part
+    double shownPerSecond = 0;      // pictures sent or repeated
+    double intervalDeviationP99Ms = 0;  // |interval between pictures shown - frame period|
     // Media ms per ms of our clock: read by the publisher's clock, sent by ours.
     double inputRate = 0;
     double outputRate = 0;
-    struct Level
+    struct Range
     {
         double first = 0, last = 0, lowest = 0, highest = 0;
     };
-    Level videoLevelMs;  // after the steps that handed media on
+    Range videoPoolMs;  // after the steps that handed media on
 
     static AvSyncFigures measure(const std::vector<AvSyncRecorder::Step>& steps,
                                  const std::vector<AvSyncRecorder::Read>& reads, Clock::time_point from,

@@ -14,7 +14,6 @@ struct AvSyncOptions : livestreams::StreamOptions
     int progressSeconds = 60;
     QString stepsFile;
 
-    double framePeriodMs() const { return 1000.0 / fps; }
     bool valid() const
     {
         return seconds >= 1 && readRate > 0 && startDelay >= 0 && maxDelay >= startDelay && progressSeconds >= 1;

@@ -17,9 +17,15 @@ AvSyncRecorder::AvSyncRecorder(const Pacer& pacer, const FRMArray& videoPool, co
 
 void AvSyncRecorder::packetRead(int64_t mediaMs)
 {
+    m_latency.packetRead(mediaMs);
     const Read read{Clock::now(), mediaMs};
     std::lock_guard<std::mutex> lock(m_lock);
     m_reads.push_back(read);
+}
+
+void AvSyncRecorder::pictureSent(int64_t mediaMs)
+{
+    m_latency.pictureSent(mediaMs);
 }
 
 void AvSyncRecorder::paced(int64_t audioMs, int64_t videoMs)
@@ -28,10 +34,12 @@ void AvSyncRecorder::paced(int64_t audioMs, int64_t videoMs)
     step.at = Clock::now();
     step.audioMs = audioMs;
     step.videoMs = videoMs;
-    step.videoLevelMs = m_videoPool.total();
-    step.audioLevelMs = m_audioPool.total();
-    step.resets = m_pacer.bufferResets();
-    step.underruns = m_pacer.underruns();
+    step.videoPoolMs = m_videoPool.total();
+    step.audioPoolMs = m_audioPool.total();
+    step.counts = PacerCounts::of(m_pacer);
+    step.playRatio = m_pacer.playRatio();
+    step.levelMs = m_pacer.bufferLevel();
+    step.setPointMs = m_pacer.setPoint();
     std::lock_guard<std::mutex> lock(m_lock);
     m_steps.push_back(step);
 }
@@ -54,4 +62,9 @@ std::optional<AvSyncRecorder::Step> AvSyncRecorder::latestStep() const
     if (m_steps.empty())
         return std::nullopt;
     return m_steps.back();
+}
+
+std::vector<double> AvSyncRecorder::latencies(Clock::time_point from, Clock::time_point to) const
+{
+    return m_latency.latencies(from, to);
 }

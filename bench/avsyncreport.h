@@ -5,8 +5,21 @@
 #include "avsyncfigures.h"
 #include "avsyncoptions.h"
 #include "bufferevents.h"
+#include "pacingfigures.h"
 
 #include <vector>
 
-void printAvSyncReport(const AvSyncOptions& o, const AvSyncFigures& f, const std::vector<BufferEvent>& events,
-                       AvSyncRecorder::Clock::time_point from);
+extern "C" {
+#include <libavutil/rational.h>
+}
+
+struct AvSyncResults
+{
+    AVRational rate{0, 1};  // the line's rate in use
+    AvSyncFigures av;
+    PacingFigures pacing;
+    std::vector<BufferEvent> events;
+    AvSyncRecorder::Clock::time_point from;  // start of the steady part
+};
+
+void printAvSyncReport(const AvSyncOptions& o, const AvSyncResults& r);

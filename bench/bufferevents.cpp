@@ -2,6 +2,7 @@
 
 #include "benchfigures.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -33,6 +34,12 @@ int64_t videoOf(const Step& s)
 int64_t audioOf(const Step& s)
 {
     return s.audioMs;
+}
+
+// Either medium, for nearest().
+int64_t eitherOf(const Step& s)
+{
+    return std::max(s.audioMs, s.videoMs);
 }
 
 // Last audio minus last picture handed on up to and including step `upTo`.
@@ -76,7 +83,7 @@ void describe(BufferEvent& e, const std::vector<Step>& steps, int64_t first, int
         return;
     const Step& before = steps[size_t(pictureBefore)];
     const Step& after = steps[size_t(pictureAfter)];
-    e.levelBeforeMs = before.videoLevelMs;
+    e.levelBeforeMs = before.videoPoolMs;
     e.diffAfterMs = diffUpTo(steps, pictureAfter);
     e.pictureGapMs = milliseconds(after.at - before.at);
     e.skippedPictures = int(std::lround(double(after.videoMs - before.videoMs) / framePeriodMs)) - 1;
@@ -89,39 +96,17 @@ std::vector<BufferEvent> BufferEvent::find(const std::vector<Step>& steps, Clock
                                            Clock::time_point to, double framePeriodMs)
 {
     std::vector<BufferEvent> events;
-    int64_t open = kNone;  // first step of the event not yet ended by media handed on
-    int64_t resets = 0;
-    int64_t underruns = 0;
-    const auto close = [&](size_t end) {
-        if (open == kNone)
-            return;
-        const Clock::time_point at = steps[size_t(open)].at;
-        if (at >= from && at <= to)
-            describe(events.back(), steps, open, int64_t(end), framePeriodMs);
-        else
-            events.pop_back();
-        open = kNone;
-    };
     for (size_t i = 0; i < steps.size(); ++i) {
-        const Step& step = steps[i];
-        const bool reset = step.resets > resets;
-        const bool backedOff = step.underruns > underruns;
-        resets = step.resets;
-        underruns = step.underruns;
-        if (step.handedOn()) {
-            close(i);
+        const PacerCounts since = steps[i].counts - (i > 0 ? steps[i - 1].counts : PacerCounts{});
+        if ((since.resets == 0 && since.underruns == 0) || steps[i].at < from || steps[i].at > to)
             continue;
-        }
-        if (reset || (backedOff && open == kNone)) {
-            close(i);
-            events.push_back({});
-            events.back().kind = reset ? Kind::Reset : Kind::Underrun;
-            events.back().at = step.at;
-            open = int64_t(i);
-        }
-        if (backedOff)
-            ++events.back().backOffSteps;
+        BufferEvent e;
+        e.kind = since.resets > 0 ? Kind::Reset : Kind::Underrun;
+        e.at = steps[i].at;
+        const int64_t next = nearest(steps, int64_t(i), +1, eitherOf);
+        e.refillMs = next == kNone ? NAN : milliseconds(steps[size_t(next)].at - e.at);
+        describe(e, steps, int64_t(i), next == kNone ? int64_t(steps.size()) : next, framePeriodMs);
+        events.push_back(e);
     }
-    close(steps.size());
     return events;
 }

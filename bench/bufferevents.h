@@ -12,8 +12,8 @@ struct BufferEvent
     enum class Kind { Reset, Underrun };
 
     Kind kind = Kind::Underrun;
-    AvSyncRecorder::Clock::time_point at;  // its first step
-    int backOffSteps = 0;         // including a reset's refill
+    AvSyncRecorder::Clock::time_point at;  // the step that emptied the buffer or found it dry
+    double refillMs = 0;          // from then to the next step that handed media on
     double levelBeforeMs = 0;     // video pool after the last step that handed media on
     double pictureGapMs = 0;      // last picture before to first picture after
     int skippedPictures = 0;      // frame periods of media jumped over at that gap, less one
@@ -22,8 +22,7 @@ struct BufferEvent
     double diffBeforeMs = 0;      // last audio minus last picture handed on, either side
     double diffAfterMs = 0;
 
-    // Events whose first step lies within [from, to]; one underrun is a run of steps that back
-    // off with nothing handed on between them.
+    // Events within [from, to], one for each reset or underrun the pacer counted.
     static std::vector<BufferEvent> find(const std::vector<AvSyncRecorder::Step>& steps,
                                          AvSyncRecorder::Clock::time_point from, AvSyncRecorder::Clock::time_point to,
                                          double framePeriodMs);

@@ -4,10 +4,13 @@
 #include "benchfigures.h"
 #include "enginelines.h"
 #include "ffmpegingest.h"
+#include "framerate.h"
 #include "freeport.h"
 #include "livestreams.h"
 #include "ndipicturechecksum.h"
 #include "ndistandin.h"
+#include "pacercounts.h"
+#include "pacinggoals.h"
 #include "procstats.h"
 #include "steadywindow.h"
 
@@ -41,8 +44,6 @@ struct RunOptions : StreamOptions
     int seconds = 30;
     // The ffmpeg phase may be shorter: long engine runs check endurance, its CPU settles soon.
     int ffmpegSeconds = 30;
-
-    double framePeriodMs() const { return 1000.0 / fps; }
 };
 
 struct PhaseFigures
@@ -59,6 +60,9 @@ struct PhaseFigures
     double latencyMedianMs = NAN;
     double latencyP99Ms = NAN;
     double intervalDeviationP99Ms = NAN; // the worst line's
+    double framePeriodMs = NAN;  // at the exact rate in use
+    PacerCounts pacing;          // all lines, over the steady part
+    double levelDeviationMaxMs = NAN;  // |buffer level - set point|, the worst line's
 
     double cpuPerThousand() const { return decoded > 0 ? cpuSeconds / decoded * 1000 : NAN; }
 };
@@ -89,6 +93,7 @@ struct EngineCounts
     double cpuSeconds = 0;
     double decoded = 0;
     double sent = 0;
+    PacerCounts pacing;
 };
 
 std::optional<PhaseFigures> runEngine(const RunOptions& o, const QString& sample)
@@ -104,8 +109,19 @@ std::optional<PhaseFigures> runEngine(const RunOptions& o, const QString& sample
         for (int line = 0; line < o.lines; ++line) {
             c.decoded += double(lines.manager(line).decodedFrames());
             c.sent += double(sentOf(line).video_frames);
+            c.pacing += PacerCounts::of(lines.manager(line).pacer());
         }
         return c;
+    };
+    // A line at the publisher's own clock starts at its set point: the steady part is settled.
+    // Sampled each time the wait turns the event loop.
+    double levelDeviationMaxMs = NAN;
+    const auto sampleLevels = [&] {
+        for (int line = 0; line < o.lines; ++line) {
+            const Pacer& pacer = lines.manager(line).pacer();
+            levelDeviationMaxMs = std::fmax(levelDeviationMaxMs, std::abs(pacer.bufferLevel() - pacer.setPoint()));
+        }
+        return false;
     };
 
     const Clock::time_point publishersStarted = Clock::now();
@@ -121,11 +137,14 @@ std::optional<PhaseFigures> runEngine(const RunOptions& o, const QString& sample
     if (window) {
         sleepUntil(window->start);
         const EngineCounts first = counts();
-        sleepUntil(window->end);
+        waitUntil(sampleLevels, window->end);
         const EngineCounts last = counts();
         const Clock::time_point measuredEnd = Clock::now();
 
         PhaseFigures f;
+        f.framePeriodMs = FrameRate::frameMs(lines.manager(0).frameRateInUse());
+        f.pacing = last.pacing - first.pacing;
+        f.levelDeviationMaxMs = levelDeviationMaxMs;
         f.windowSeconds = seconds(measuredEnd - window->start);
         f.cpuSeconds = last.cpuSeconds - first.cpuSeconds;
         f.decoded = last.decoded - first.decoded;
@@ -149,7 +168,7 @@ std::optional<PhaseFigures> runEngine(const RunOptions& o, const QString& sample
             std::vector<double> deviations;
             for (size_t i = 1; i < times.size(); ++i) {
                 if (times[i - 1] >= window->start && times[i] <= measuredEnd)
-                    deviations.push_back(std::abs(seconds(times[i] - times[i - 1]) * 1000 - o.framePeriodMs()));
+                    deviations.push_back(std::abs(seconds(times[i] - times[i - 1]) * 1000 - f.framePeriodMs));
             }
             f.intervalDeviationP99Ms = std::max(f.intervalDeviationP99Ms, percentile(deviations, 0.99));
         }
@@ -221,7 +240,7 @@ QString verdict(bool applies, bool met)
 void printRow(const char* name, const QString& engine, const QString& ffmpeg, const QString& goal = {},
               const QString& result = {})
 {
-    std::printf("%-34s %10s %10s   %-24s %s\n", name, qPrintable(engine), qPrintable(ffmpeg), qPrintable(goal),
+    std::printf("%-38s %10s %10s   %-24s %s\n", name, qPrintable(engine), qPrintable(ffmpeg), qPrintable(goal),
                 qPrintable(result));
 }
 
@@ -232,7 +251,9 @@ void printResults(const RunOptions& o, const PhaseFigures& e, const PhaseFigures
     const double ratioWithoutStandIn = engineOwnCpu / e.decoded * 1000 / f.cpuPerThousand();
     const bool dropGoalApplies = o.lines <= kGoalDropFreeLines && o.size.width() <= kGoalDropFreeSize.width()
                                  && o.size.height() <= kGoalDropFreeSize.height();
-    const double latencyGoal = 2 * o.framePeriodMs();
+    const double latencyGoal = 2 * e.framePeriodMs;
+    // The publishers' clock is ours: no drift to follow.
+    const int64_t allowedCorrections = pacinggoals::allowedCorrections(0.0, o.fps, e.windowSeconds) * o.lines;
 
     std::printf("\n== %d line(s), %s at %d fps, %d s of publishing; steady part %.1f s (engine), %.1f s (ffmpeg) ==\n",
                 o.lines, qPrintable(o.sizeText()), o.fps, o.seconds, e.windowSeconds, f.windowSeconds);
@@ -255,6 +276,15 @@ void printResults(const RunOptions& o, const PhaseFigures& e, const PhaseFigures
              QString("<= %1 (2 frames)").arg(latencyGoal, 0, 'f', 1), verdict(true, e.latencyMedianMs <= latencyGoal));
     printRow("added latency p99 (ms)", number(e.latencyP99Ms, 1), "-");
     printRow("video buffer level (ms)", number(e.videoBufferMs, 0), "-");
+    printRow("buffer resets", QString::number(e.pacing.resets), "-", "0", verdict(true, e.pacing.resets == 0));
+    printRow("underruns", QString::number(e.pacing.underruns), "-", "0", verdict(true, e.pacing.underruns == 0));
+    printRow("picture corrections (drops + repeats)", QString::number(e.pacing.corrections()), "-",
+             QString("<= %1 (2 a line)").arg(allowedCorrections),
+             verdict(true, e.pacing.corrections() <= allowedCorrections));
+    printRow("late drops", QString::number(e.pacing.lateDrops), "-");
+    printRow("|level - set point| max (ms)", number(e.levelDeviationMaxMs, 1), "-",
+             QString("<= %1").arg(pacinggoals::kLevelToleranceMs),
+             verdict(true, e.levelDeviationMaxMs <= pacinggoals::kLevelToleranceMs));
     printRow("interval deviation p99 (ms)", number(e.intervalDeviationP99Ms, 2), "-",
              QString("<= %1").arg(kGoalIntervalDeviationMs),
              verdict(true, e.intervalDeviationP99Ms <= kGoalIntervalDeviationMs));
@@ -262,7 +292,8 @@ void printResults(const RunOptions& o, const PhaseFigures& e, const PhaseFigures
     // One line for the matrix script to collect.
     std::printf("RESULT size=%s lines=%d fps=%d cpu_engine=%s cpu_ffmpeg=%s ratio=%s ratio_no_standin=%s "
                 "decoded_engine=%s decoded_ffmpeg=%s sent=%s drops=%s rss_engine=%s rss_ffmpeg=%s "
-                "latency_median=%s latency_p99=%s buffer=%s interval_p99=%s\n",
+                "latency_median=%s latency_p99=%s buffer=%s interval_p99=%s resets=%lld underruns=%lld "
+                "corrections=%lld late_drops=%lld level_dev_max=%s\n",
                 qPrintable(o.sizeText()), o.lines, o.fps, qPrintable(number(e.cpuPerThousand(), 3)),
                 qPrintable(number(f.cpuPerThousand(), 3)), qPrintable(number(ratio, 3)),
                 qPrintable(number(ratioWithoutStandIn, 3)), qPrintable(number(e.decodedPerSecond / o.lines, 2)),
@@ -270,7 +301,9 @@ void printResults(const RunOptions& o, const PhaseFigures& e, const PhaseFigures
                 qPrintable(number(e.drops, 0)), qPrintable(number(e.peakRssMiBPerLine, 1)),
                 qPrintable(number(f.peakRssMiBPerLine, 1)), qPrintable(number(e.latencyMedianMs, 1)),
                 qPrintable(number(e.latencyP99Ms, 1)), qPrintable(number(e.videoBufferMs, 0)),
-                qPrintable(number(e.intervalDeviationP99Ms, 2)));
+                qPrintable(number(e.intervalDeviationP99Ms, 2)), static_cast<long long>(e.pacing.resets),
+                static_cast<long long>(e.pacing.underruns), static_cast<long long>(e.pacing.corrections()),
+                static_cast<long long>(e.pacing.lateDrops), qPrintable(number(e.levelDeviationMaxMs, 1)));
 }
 
 std::optional<RunOptions> parseOptions(const QCoreApplication& app)

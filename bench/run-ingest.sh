@@ -24,11 +24,11 @@ for size in 1280x720 1920x1080; do
     done
 done
 
-fields="size lines cpu_engine cpu_ffmpeg ratio ratio_no_standin decoded_engine decoded_ffmpeg sent drops rss_engine rss_ffmpeg latency_median latency_p99 buffer interval_p99"
+fields="size lines cpu_engine cpu_ffmpeg ratio ratio_no_standin decoded_engine decoded_ffmpeg sent drops rss_engine rss_ffmpeg latency_median latency_p99 buffer interval_p99 resets underruns corrections late_drops level_dev_max"
 summary=$out/summary.txt
 {
     echo "ingest benchmark, $seconds s per run; CPU in s per 1000 decoded pictures, rates per line, RSS per line in MiB, times in ms"
-    echo "goals: ratio <= 1.15; no drops at 8 x 1280x720; interval p99 <= 5; latency median <= 66.7 (2 frames at 30 fps)"
+    echo "goals: ratio <= 1.15; no drops at 8 x 1280x720; interval p99 <= 5; latency median <= 66.7 (2 frames at 30 fps); no resets or underruns; corrections <= 2 a line; level_dev_max <= 20"
     {
         echo "$fields" | tr ' ' '\t'
         # RESULT lines hold key=value pairs; pick the summary's columns in order.
