@@ -130,8 +130,13 @@ bool Pacer::filled() const
 
 void Pacer::beginPlayout(int64_t nowNs)
 {
-    // The first picture is due at once; sound from before it goes with it.
-    m_clock.start(nowNs, double(m_video.headTime()), m_control.ratio());
+    // Play from the set point behind the newest media: what a burst of decoding put in the
+    // buffer beyond it would only add to the latency. The first picture is then due at once.
+    const double from = newestReceived(nowNs) - setPoint() - m_frameMs / 2;
+    m_video.trimBefore(int64_t(from), false);
+    const double head = double(m_video.headTime());
+    m_audio.trimBefore(int64_t(head), false);
+    m_clock.start(nowNs, head, m_control.ratio());
     m_control.start(setPoint());
     m_compensator.reset();
     m_slotOrigin = nowNs;

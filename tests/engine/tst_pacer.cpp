@@ -68,6 +68,7 @@ struct Line
     void feed(double untilMs, bool withAudio = true)
     {
         static ff::FramePtr sound = SyntheticFrames::audio(AV_SAMPLE_FMT_FLTP, 2, kAudioSamples, 48000);
+        fedMs = std::max(fedMs, untilMs);
         for (; nextPicture * kFrameMs < untilMs; ++nextPicture) {
             const auto t = int64_t(nextPicture * kFrameMs) + 1;
             video.push(picture(), t, kFrameMs);
@@ -85,6 +86,15 @@ struct Line
     {
         feed(40, withAudio);
         run(kFrameMs);
+    }
+
+    // A live stream: media keeps coming as fast as it plays, `ms` long.
+    void live(double ms, bool withAudio = true)
+    {
+        for (double played = 0; played < ms; played += kFrameMs) {
+            feed(fedMs + kFrameMs, withAudio);
+            run(kFrameMs);
+        }
     }
 
     // Steps as the pacing thread would, each when it asks to, for `ms` of the test's clock.
@@ -105,6 +115,7 @@ struct Line
     Pacer pacer;
     int nextPicture = 0;
     int nextAudio = 0;
+    double fedMs = 0.0;
     int64_t now = 1000000000;
     int64_t next = 1000000000;
 };
@@ -244,16 +255,18 @@ private slots:
         StepProbe probe;
         line.pacer.setProbe(&probe);
         line.start();
-        line.feed(300);
-        line.run(400);
-        const int sent = line.sink.video.size();
-        QVERIFY(sent >= 6);
+        line.feed(240);
+        line.live(400);
+        QVERIFY(line.sink.video.size() >= 11);
+        // The stream stops: what is buffered plays out, then nothing.
         line.run(500);
+        const int sent = line.sink.video.size();
+        line.run(300);
         QCOMPARE(line.sink.video.size(), sent);
         QCOMPARE(line.pacer.underruns(), int64_t(1));
         QCOMPARE(probe.steps.last(), (QPair<int64_t, int64_t>{-1, -1}));
-        line.feed(300 + Pacer::kMinimumFill + 2 * kFrameMs);
-        line.run(2 * kFrameMs);
+        line.feed(line.fedMs + Pacer::kMinimumFill + 2 * kFrameMs);
+        line.live(2 * kFrameMs);
         QVERIFY(line.sink.video.size() > sent);
         QCOMPARE(line.pacer.underruns(), int64_t(1));
     }
@@ -277,17 +290,18 @@ private slots:
 
         Line line(0, INT_MAX, true, &sender);
         line.start();
-        line.feed(600);
+        line.feed(240);
         sender.setNdiOff(true);
-        line.run(5 * kFrameMs);
-        QVERIFY(line.video.count() < 600 / kFrameMs - 4);
+        line.live(5 * kFrameMs);
+        QCOMPARE(line.sink.video.size(), 0);
+        QVERIFY(line.video.count() < 200 / kFrameMs);
         const auto quiet = ndistandin::stats(output.sender()).value();
         QCOMPARE(quiet.video_frames, uint64_t(0));
         QCOMPARE(quiet.audio_frames, uint64_t(0));
         QVERIFY(output.currentBufferIndex() >= 0);
 
         sender.setNdiOff(false);
-        line.run(kFrameMs);
+        line.live(kFrameMs);
         const auto sent = ndistandin::stats(output.sender()).value();
         QCOMPARE(sent.video_frames, uint64_t(1));
         QVERIFY(sent.audio_frames >= 1);
@@ -352,12 +366,12 @@ private slots:
                  qPrintable(QString("%1 s of sound, %2 s of pictures").arg(soundSeconds).arg(pictureSeconds)));
 
         // Each picture shows within half a frame of its sound, give or take the whole ms of the
-        // stamps on both.
+        // stamps on both and where the resampler is between two samples.
         std::vector<double> skews = line.soundMinusPictureMs(kSettledSeconds);
         QVERIFY(skews.size() > size_t(3000 * av_q2d(rate)));
         const double worstSkew = std::max(std::fabs(*std::min_element(skews.begin(), skews.end())),
                                           std::fabs(*std::max_element(skews.begin(), skews.end())));
-        QVERIFY2(worstSkew <= 500.0 / av_q2d(rate) + 3.0, qPrintable(QString::number(worstSkew)));
+        QVERIFY2(worstSkew <= 500.0 / av_q2d(rate) + 4.0, qPrintable(QString::number(worstSkew)));
         QVERIFY(std::fabs(median(skews)) <= 5.0);
     }
 
