@@ -97,8 +97,9 @@ void FfmpegPublisher::start(quint16 port)
 {
     const PublishOptions& o = m_options;
     QStringList args{"-hide_banner", "-nostdin", "-loglevel", "error"};
+    // -re is -readrate 1; given both, ffmpeg keeps -readrate with a warning.
     if (o.realtime)
-        args << "-re";
+        args << (o.readRate == 1.0 ? QStringList{"-re"} : QStringList{"-readrate", QString::number(o.readRate, 'g', 10)});
     args << "-f" << "lavfi" << "-i" << sourceFor(o);
     if (o.audio)
         args << "-f" << "lavfi" << "-i" << audioSourceFor(o);

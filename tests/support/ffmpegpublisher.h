@@ -19,6 +19,7 @@ struct PublishOptions
     double seconds = 5.0;
     bool lossless = false;             // x264 at qp 0: decoded pictures equal the source
     bool realtime = true;              // send at the stream's own pace
+    double readRate = 1.0;             // when realtime: its clock runs this many times ours
     QString host = "127.0.0.1";        // a loopback address; a relay simulator has its own
     // From an RGB pattern (rgbtestsrc): the matrix the encoder's YUV is made with ("bt709",
     // "bt601"; empty: FFmpeg's choice), in full range or not.
