@@ -20,7 +20,8 @@ bool near(double x, double rate)
 
 AVRational ofStream(const AVStream* stream)
 {
-    return stream->r_frame_rate.den == 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    const AVRational declared = stream->avg_frame_rate;
+    return declared.num > 0 && declared.den > 0 ? declared : stream->r_frame_rate;
 }
 
 AVRational detect(AVRational rate)

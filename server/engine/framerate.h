@@ -12,7 +12,8 @@ struct AVStream;
 
 namespace FrameRate {
 
-// The stream's real base rate, or its average rate when the base rate has no denominator.
+// The rate the encoder declares (FLV's metadata gives it as the average rate), or else the real
+// base rate that discovery estimated.
 AVRational ofStream(const AVStream* stream);
 
 // The stream's rate, reduced; one within 0.05 % of an NTSC or a whole rate (n × 1000/1001) is

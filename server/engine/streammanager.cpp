@@ -26,6 +26,8 @@ constexpr int kPacingStopMs = 2000;
 constexpr int64_t kCatchUpMs = 150;
 constexpr int kCatchUpWaitMs = 3000;
 constexpr int kWakeListenMs = 2000;
+// How much of a stream discovery reads before it takes a medium it has not seen to be absent.
+constexpr int64_t kDiscoveryMs = 200;
 // A listen that fails at once (port taken, publisher gone mid-handshake) is retried after this.
 constexpr int kListenRetryMs = 100;
 // A connection that has not published by then is not going to: a client that stops half-way,
@@ -183,6 +185,8 @@ NdiOutput* StreamManager::admitPublisher()
         AVDictionary* options = nullptr;
         if (av_dict_set(&options, "listen", "1", 0) < 0)
             qDebug() << "FAILED ";
+        // The handshake and commands are small messages each way: Nagle would hold every one back.
+        av_dict_set(&options, "tcp_nodelay", "1", 0);
 
         {
             std::lock_guard<std::mutex> lock(m_linkLock);
@@ -240,6 +244,10 @@ void StreamManager::serveConnection()
 {
     if (m_ignoreAudio.load())
         qDebug() << "IGNORE AUDIO";
+    // FLV's sequence headers and metadata are all discovery needs: the rate comes as the encoder
+    // declares it, and a medium that has not shown up within kDiscoveryMs of the stream is absent.
+    m_input->fps_probe_size = 0;
+    m_input->max_analyze_duration = kDiscoveryMs * 1000;
     if (avformat_find_stream_info(m_input.get(), nullptr) < 0)
         av_log(nullptr, AV_LOG_ERROR, "Cannot find stream information\n");
 

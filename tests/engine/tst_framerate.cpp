@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+Q_DECLARE_METATYPE(AVRational)
+
 class TestFrameRate : public QObject
 {
     Q_OBJECT
@@ -58,17 +60,31 @@ private slots:
         QCOMPARE(FrameRate::frameMs({30000, 1001}), 1001.0 / 30);
     }
 
-    void averageRateWhenBaseRateHasNoDenominator()
+    // Discovery reads too few pictures for a trustworthy base rate: the rate the encoder declares
+    // (FLV's metadata gives it as the average rate) comes first.
+    void streamRate_data()
     {
+        QTest::addColumn<AVRational>("base");
+        QTest::addColumn<AVRational>("average");
+        QTest::addColumn<AVRational>("expected");
+        QTest::newRow("declared rate over a short estimate") << AVRational{359, 12} << AVRational{30, 1} << AVRational{30, 1};
+        QTest::newRow("declared NTSC rate") << AVRational{25, 0} << AVRational{60000, 1001} << AVRational{60000, 1001};
+        QTest::newRow("none declared") << AVRational{50, 1} << AVRational{0, 0} << AVRational{50, 1};
+        QTest::newRow("none declared, zero numerator") << AVRational{24, 1} << AVRational{0, 1} << AVRational{24, 1};
+        QTest::newRow("nothing known") << AVRational{0, 0} << AVRational{0, 0} << AVRational{0, 0};
+    }
+
+    void streamRate()
+    {
+        QFETCH(AVRational, base);
+        QFETCH(AVRational, average);
+        QFETCH(AVRational, expected);
         ff::InputContextPtr context(avformat_alloc_context());
         AVStream* stream = avformat_new_stream(context.get(), nullptr);
-        stream->r_frame_rate = {25, 0};
-        stream->avg_frame_rate = {60000, 1001};
-        QCOMPARE(FrameRate::ofStream(stream).num, 60000);
-        QCOMPARE(FrameRate::ofStream(stream).den, 1001);
-
-        stream->r_frame_rate = {50, 1};
-        QCOMPARE(FrameRate::ofStream(stream).num, 50);
+        stream->r_frame_rate = base;
+        stream->avg_frame_rate = average;
+        QCOMPARE(FrameRate::ofStream(stream).num, expected.num);
+        QCOMPARE(FrameRate::ofStream(stream).den, expected.den);
     }
 };
 

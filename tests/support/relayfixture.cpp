@@ -19,6 +19,7 @@ RelayFixture::~RelayFixture()
 
 void RelayFixture::incomingConnection(qintptr descriptor)
 {
+    m_lastAcceptedAt = std::chrono::steady_clock::now();
     auto* relay = new ProxyThread(descriptor, m_manager.port(), this);
     m_relays.push_back(relay);
     m_manager.setRelay(relay);

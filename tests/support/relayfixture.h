@@ -3,6 +3,8 @@
 // the manager's private port, as the listener does for the manager it picks.
 
 #include <QTcpServer>
+#include <chrono>
+#include <optional>
 #include <vector>
 
 class ProxyThread;
@@ -16,6 +18,8 @@ public:
     ~RelayFixture() override;
 
     quint16 publicPort() const { return serverPort(); }
+    // When the latest connection was accepted: its first byte is on its way.
+    std::optional<std::chrono::steady_clock::time_point> lastAcceptedAt() const { return m_lastAcceptedAt; }
 
 protected:
     void incomingConnection(qintptr descriptor) override;
@@ -23,4 +27,5 @@ protected:
 private:
     StreamManager& m_manager;
     std::vector<ProxyThread*> m_relays;
+    std::optional<std::chrono::steady_clock::time_point> m_lastAcceptedAt;
 };
