@@ -523,8 +523,9 @@ void StreamManager::teardown()
     // Handlers first: the video handler is the one that creates the pacing threads.
     stopPacketHandlers();
     stopPacing();
+    // Back to the colour bars: a mixer would otherwise keep the last picture on air.
     if (NdiOutput* output = m_output.load())
-        output->setActive(false, false);
+        output->setActive(false, true);
     m_videoPool.reset();
     m_videoPool.mem_del_pool();
     m_audioPool.reset();

@@ -112,6 +112,29 @@ private slots:
         QVERIFY2(worst <= kColourTolerance, qPrintable(where));
     }
 
+    // A mixer must not keep a frozen picture on air once the publisher has gone.
+    void aLineReturnsToTheColourBarsWhenThePublisherLeaves()
+    {
+        PublishOptions options = smallStream("real2", 4);
+        options.size = QSize(640, 360);
+        FfmpegPublisher publisher(options);
+        publisher.start(m_server->port());
+        const auto source = NdiWatcher::find(fetchedNdiRuntime().functions, "Korvel R-Line 2", kFindTimeoutMs);
+        QVERIFY(source);
+        NdiWatcher watcher(fetchedNdiRuntime().functions, *source);
+        QVERIFY2(watcher.settleOn(options.size, 5, kPublishTimeoutMs), publisher.errorOutput().constData());
+        QVERIFY(publisher.waitForFinished(kPublishTimeoutMs));
+
+        QElapsedTimer sinceEnd;
+        sinceEnd.start();
+        const QImage bars = m_server->server().ndiSender(1)->idlePicture();
+        QVERIFY(watcher.receiveUntil([&] { return watcher.picture().size() == bars.size(); }, kFindTimeoutMs));
+        qInfo() << "colour bars" << sinceEnd.elapsed() << "ms after the publisher ended";
+        int worst = 0;
+        const QString where = compareColours(watcher.picture(), bars, worst);
+        QVERIFY2(worst <= kColourTolerance, qPrintable(where));
+    }
+
     void publishersArriveAsSent_data()
     {
         QTest::addColumn<QSize>("size");
