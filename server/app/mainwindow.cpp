@@ -8,6 +8,7 @@
 #include "makerlinks.h"
 #include "networkaddresses.h"
 #include "networkinterfaces.h"
+#include "noticebar.h"
 #include "previewwnd.h"
 #include "recordfolders.h"
 #include "remotectrldlg.h"
@@ -52,6 +53,8 @@ MainWindow::MainWindow(QWidget* parent)
     qDebug() << "INSTANCE NAME:" << m_instanceName;
     m_statusBarWidget = new StatusBarWidget(m_instanceName, this);
     ui->statusBar->addPermanentWidget(m_statusBarWidget, 1);
+    connect(TrayNotificationsHelper::instance(), &TrayNotificationsHelper::notificationWithoutTray, ui->lblNotice,
+            &NoticeBar::showNotice);
 
     m_settings = openSettingsStore(this);
     qDebug() << "SETTINGS:" << m_settings->fileName();

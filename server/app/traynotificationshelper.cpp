@@ -46,6 +46,7 @@ void TrayNotificationsHelper::showNotification(const QString& title, const QStri
     }
     if (!QSystemTrayIcon::isSystemTrayAvailable() || !QSystemTrayIcon::supportsMessages()) {
         qWarning().noquote() << "NOTIFICATION:" << title << "-" << text;
+        emit notificationWithoutTray(title, text);
         return;
     }
     m_tray->showMessage(title, text, QSystemTrayIcon::Information, kBalloonMs);

@@ -14,9 +14,14 @@ public:
     // Made on first use, owned by the application; every call shows the tray icon.
     static TrayNotificationsHelper* instance();
 
-    // Where the machine has no system tray, a balloon goes to the log instead of being lost.
-    // A "BOX_" notification while a box is already open shows nothing.
+    // Where the machine has no system tray, a balloon goes to the log and to
+    // notificationWithoutTray() instead. A "BOX_" notification while a box is already open
+    // shows nothing.
     void showNotification(const QString& title, const QString& text);
+
+signals:
+    // A balloon the tray could not show; the main window shows it instead.
+    void notificationWithoutTray(const QString& title, const QString& text);
 
 private:
     explicit TrayNotificationsHelper(QObject* parent);

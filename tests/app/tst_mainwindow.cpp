@@ -3,6 +3,7 @@
 #include "freeport.h"
 #include "globalsettings.h"
 #include "mainwindow.h"
+#include "noticebar.h"
 #include "server.h"
 #include "settingskeys.h"
 #include "streamctrl.h"
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
@@ -67,6 +70,7 @@ private slots:
     void startToggleAndClose();
     void copyButtons();
     void addressesAfterRegistration();
+    void notificationsWithoutTrayShowInTheWindow();
 
 private:
     QTemporaryDir m_dir;
@@ -357,6 +361,31 @@ void TestMainWindow::addressesAfterRegistration()
     QVERIFY(!local.startsWith("rtmp://127."));
     QVERIFY(childNamed<QLabel>(window, "lblNetConditions")->text().contains("NETWORK SETUP"));
     QVERIFY(childNamed<QLabel>(window, "lblPontaray")->text().contains("PONTARAY"));
+}
+
+// No tray on the offscreen platform: the server's runtime warning must reach the window, not
+// only the log. Two managers wait on the one line; a third connection finds none free.
+void TestMainWindow::notificationsWithoutTrayShowInTheWindow()
+{
+    QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+    const quint16 port = freeLoopbackPort();
+    store()->setValue(SettingsKeys::kPort, port);
+    store()->setValue(SettingsKeys::kMaxLines, 1);
+    MainWindow window;
+    window.show();
+    auto* notice = childNamed<NoticeBar>(window, "lblNotice");
+    QVERIFY(!notice->isVisible());
+    window.onStartTriggered();
+    QVERIFY(window.isStarted());
+
+    std::vector<std::unique_ptr<QTcpSocket>> connections;
+    for (int i = 0; i < 3; ++i) {
+        connections.push_back(std::make_unique<QTcpSocket>());
+        connections.back()->connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(connections.back()->waitForConnected(5000));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 10000);
+    QVERIFY2(notice->text().startsWith("Warning #103: No free worker."), qPrintable(notice->text()));
 }
 
 QTEST_MAIN(TestMainWindow)
