@@ -3,12 +3,9 @@
 // Several connections of each kind of publisher, one at a time, on one line.
 
 #include "ffmpegpublisher.h"
-#include "freeport.h"
 #include "latencyprobe.h"
 #include "livestreams.h"
-#include "relayfixture.h"
-#include "streammanager.h"
-#include "testbinder.h"
+#include "probedline.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -59,30 +56,21 @@ struct Connection
 
 Connection connectOnce(const PublishOptions& options)
 {
-    TestBinder binder({options.streamName}, [] {
-        StreamSettings settings;
-        settings.startDelay = kStartDelayMs;
-        return settings;
-    }());
-    binder.createOutputs("A");
+    StreamSettings settings;
+    settings.startDelay = kStartDelayMs;
     FirstPictureProbe probe;
-    StreamManager manager(&binder);
-    manager.setLatencyProbe(&probe);
-    RelayFixture relay(manager);
-    const quint16 port = freeLoopbackPort();
-    manager.startListening(QString("rtmp://127.0.0.1:%1").arg(port), port);
-    waitUntil([&] { return manager.isWaitingForPublisher(); }, Clock::now() + 10s);
+    ProbedLine line(options.streamName, settings, probe);
+    waitUntil([&] { return line.manager().isWaitingForPublisher(); }, Clock::now() + 10s);
 
     FfmpegPublisher publisher(options);
-    publisher.start(relay.publicPort());
+    publisher.start(line.publicPort());
     Connection result;
-    if (waitUntil([&] { return probe.sent(); }, Clock::now() + 15s) && relay.lastAcceptedAt()) {
-        result.toFirstPictureMs = std::chrono::duration<double, std::milli>(probe.sentAt() - *relay.lastAcceptedAt()).count();
+    const auto acceptedAt = [&] { return line.relay().lastAcceptedAt(); };
+    if (waitUntil([&] { return probe.sent(); }, Clock::now() + 15s) && acceptedAt()) {
+        result.toFirstPictureMs = std::chrono::duration<double, std::milli>(probe.sentAt() - *acceptedAt()).count();
         result.startLeftOutMs = probe.mediaMs();
     }
     publisher.kill();
-    manager.requestStop();
-    manager.join();
     return result;
 }
 

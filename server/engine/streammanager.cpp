@@ -71,13 +71,14 @@ void StreamManager::applyStartValues()
         m_streamKey.clear();
     }
     m_handedOverAtMs.store(-1);
-    m_timing.startTime.store(-1);
+    m_timing.startTime.store(StreamTiming::kNoStartTime);
     m_timing.clock.store(-1);
     m_timing.lastVideoTime.store(-1);
     m_timing.lastAudioTime.store(-1);
     m_timing.lastVideoRead.store(-1);
     m_timing.lastAudioRead.store(-1);
     m_catchUpWait.invalidate();
+    m_mender.reset();
     m_pacer.configure(0, INT_MAX);
     m_sender.setNdiOff(false);
 }
@@ -376,7 +377,7 @@ void StreamManager::readPackets()
 
 void StreamManager::queuePacket(AVPacket* packet)
 {
-    if (m_timing.startTime.load() < 0 && StreamTiming::hasTime(packet->pts)) {
+    if (m_timing.startTime.load() == StreamTiming::kNoStartTime && StreamTiming::hasTime(packet->pts)) {
         const AVRational tb = m_input->streams[packet->stream_index]->time_base;
         m_timing.startTime.store(StreamTiming::toMs(packet->pts, tb));
         qDebug() << "-- START PTS: " << m_timing.startTime.load();
@@ -386,6 +387,7 @@ void StreamManager::queuePacket(AVPacket* packet)
     const bool audio = !video && packet->stream_index == m_audioIndex && !m_ignoreAudio.load() && m_audioDecoder;
     if (!video && !audio)
         return;
+    mendTimeline(packet, video ? TimelineMender::Video : TimelineMender::Audio);
     if (StreamTiming::hasTime(packet->pts)) {
         const int64_t t = m_timing.sinceStart(packet->pts, video ? m_videoTimeBase : m_audioTimeBase);
         (video ? m_timing.lastVideoRead : m_timing.lastAudioRead).store(t);
@@ -395,6 +397,22 @@ void StreamManager::queuePacket(AVPacket* packet)
     ff::PacketPtr copy(av_packet_clone(packet));
     if (copy)
         (video ? m_videoQueue : m_audioQueue).push(std::move(copy));
+}
+
+void StreamManager::mendTimeline(AVPacket* packet, TimelineMender::Medium medium)
+{
+    const int64_t decodeTime = StreamTiming::hasTime(packet->dts) ? packet->dts : packet->pts;
+    if (!StreamTiming::hasTime(decodeTime))
+        return;
+    const AVRational timeBase = m_input->streams[packet->stream_index]->time_base;
+    const int64_t offsetMs = m_mender.offsetFor(medium, StreamTiming::toMs(decodeTime, timeBase));
+    if (offsetMs == 0)
+        return;
+    const int64_t shift = av_rescale_q(offsetMs, {1, 1000}, timeBase);
+    if (StreamTiming::hasTime(packet->pts))
+        packet->pts += shift;
+    if (StreamTiming::hasTime(packet->dts))
+        packet->dts += shift;
 }
 
 void StreamManager::decodeVideoPackets()

@@ -12,6 +12,7 @@
 #include "streamsender.h"
 #include "streamsettings.h"
 #include "streamtiming.h"
+#include "timelinemender.h"
 #include "videohandler.h"
 
 #include <QElapsedTimer>
@@ -96,6 +97,8 @@ private:
     void startPacketHandlers();
     void readPackets();
     void queuePacket(AVPacket* packet);
+    // Moves the packet's times by what keeps its medium's timeline continuous.
+    void mendTimeline(AVPacket* packet, TimelineMender::Medium medium);
     void decodeVideoPackets();
     void decodeAudioPackets();
     void teardown();
@@ -141,6 +144,7 @@ private:
     std::unique_ptr<Decoder> m_audioDecoder;
     std::unique_ptr<StreamDumper> m_recorder;  // manager thread only; none when the line does not record
 
+    TimelineMender m_mender;  // manager thread only
     PacketQueue m_videoQueue;
     PacketQueue m_audioQueue;
     std::unique_ptr<PacketHandlerThread> m_videoHandler;

@@ -3,6 +3,7 @@
 // reading, decoding and pacing threads and read by the others.
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 
 extern "C" {
@@ -12,7 +13,11 @@ extern "C" {
 
 struct StreamTiming
 {
-    std::atomic<int64_t> startTime{-1};
+    // No start time yet: a stream may well start at a negative time (FFmpeg moves stamps that
+    // are about to wrap below zero).
+    static constexpr int64_t kNoStartTime = INT64_MIN;
+
+    std::atomic<int64_t> startTime{kNoStartTime};
     std::atomic<int64_t> clock{-1};
     std::atomic<int64_t> lastVideoTime{-1};
     std::atomic<int64_t> lastAudioTime{-1};
