@@ -10,6 +10,7 @@
 
 #include <QDebug>
 #include <QHostAddress>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <chrono>
 #include <climits>
@@ -55,6 +56,7 @@ void StreamManager::applyStartValues()
 {
     m_stop.store(false);
     m_waitingForPublisher.store(false);
+    m_waitingForPort.store(false);
     m_ignoreAudio.store(false);
     m_rateInUseN.store(0);
     m_rateInUseD.store(1);
@@ -182,6 +184,13 @@ NdiOutput* StreamManager::admitPublisher()
 {
     const QByteArray uri = m_uri.toLocal8Bit();
     while (!m_stop.load()) {
+        if (!portIsFree()) {
+            if (!m_waitingForPort.exchange(true))
+                qDebug() << "-- PORT TAKEN, WAIT" << m_port.load();
+            QThread::msleep(kListenRetryMs);
+            continue;
+        }
+        m_waitingForPort.store(false);
         qDebug() << "m_uri:" << m_uri;
         AVDictionary* options = nullptr;
         if (av_dict_set(&options, "listen", "1", 0) < 0)
@@ -239,6 +248,15 @@ NdiOutput* StreamManager::admitPublisher()
         setRelay(nullptr);
     }
     return nullptr;
+}
+
+// FFmpeg binds and waits for a publisher in one call, so a port that another socket holds (the
+// system may have lent it to an outgoing connection) would fail only after the manager had been
+// offered to a publisher. It is offered once its port is free again.
+bool StreamManager::portIsFree() const
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, m_port.load());
 }
 
 void StreamManager::serveConnection()

@@ -52,6 +52,8 @@ public:
     QString streamKey() const;
     QString decoderType() const { return m_hwDeviceType.load() != 0 ? "HW" : "SW"; }
     bool isWaitingForPublisher() const { return m_waitingForPublisher.load(); }
+    // Its port is held by another socket; it waits for it before it offers itself.
+    bool isWaitingForPort() const { return m_waitingForPort.load(); }
     // The frame rate the stream is paced and declared at: detected, or the line's manual rate.
     AVRational frameRateInUse() const { return {m_rateInUseN.load(), m_rateInUseD.load()}; }
     int64_t decodedFrames() const { return m_decodedFrames.load(); }
@@ -86,6 +88,7 @@ protected:
 private:
     static int interruptCallback(void* opaque);
     bool admissionOverdue() const;
+    bool portIsFree() const;
 
     NdiOutput* admitPublisher();
     void serveConnection();
@@ -117,6 +120,7 @@ private:
     StreamSettings m_settings;  // manager thread only
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_waitingForPublisher{false};
+    std::atomic<bool> m_waitingForPort{false};
     // When the listener handed this manager its current connection (steady clock, ms); -1 while
     // it has none that is still to be admitted.
     std::atomic<int64_t> m_handedOverAtMs{-1};

@@ -7,6 +7,7 @@
 #include "streammanager.h"
 #include "testbinder.h"
 
+#include <QTcpServer>
 #include <QtTest>
 
 extern "C" {
@@ -330,6 +331,41 @@ private slots:
         manager.requestStop();
         QVERIFY(manager.join(3000));
         QVERIFY(clock.elapsed() < 3000);
+        QTRY_COMPARE(stopped.count(), 1);
+    }
+
+    // The system lends ports of this range to outgoing connections too: a manager must not be
+    // offered to a publisher while its port is held, and takes the port once it is free.
+    void waitsForItsPortBeforeOfferingItself()
+    {
+        Rig rig({"key"});
+        SignalRecorder ready(&rig.manager, &StreamManager::readyForConnect);
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = holder.serverPort();
+        rig.manager.startListening(QString("rtmp://127.0.0.1:%1").arg(port), port);
+        QTRY_VERIFY(rig.manager.isWaitingForPort());
+        QCOMPARE(ready.count(), 0);
+
+        holder.close();
+        QTRY_VERIFY_WITH_TIMEOUT(ready.count() == 1 && rig.manager.isWaitingForPublisher(), 5000);
+        QVERIFY(!rig.manager.isWaitingForPort());
+        FfmpegPublisher publisher({"key"});
+        publisher.start(rig.relay.publicPort());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.manager.videoPool().count() > 0, kStreamTimeoutMs);
+    }
+
+    void stopsWhileWaitingForItsPort()
+    {
+        TestBinder binder({"key"});
+        StreamManager manager(&binder);
+        SignalRecorder stopped(&manager, &StreamManager::stopHandle);
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+        manager.startListening(QString("rtmp://127.0.0.1:%1").arg(holder.serverPort()), holder.serverPort());
+        QTRY_VERIFY(manager.isWaitingForPort());
+        manager.requestStop();
+        QVERIFY(manager.join(3000));
         QTRY_COMPARE(stopped.count(), 1);
     }
 
