@@ -204,7 +204,7 @@ private slots:
         timing.startTime = 0;
         VideoHandler handler(pool, timing);
         handler.configure(forceUyvy, {30, 1}, {1, 1000}, &output, nullptr);
-        StreamSender sender(handler);
+        StreamSender sender;
         sender.configure(&output, {30, 1}, nullptr);
         const QSize size(640, 360);
         ff::FramePtr picture = orangePicture(decoded, size);
