@@ -4,13 +4,13 @@
 #include "bytedifference.h"
 #include "ffmpegpublisher.h"
 #include "freeport.h"
+#include "joinedstream.h"
 #include "recordingndiruntime.h"
 #include "relayfixture.h"
 #include "signalrecorder.h"
 #include "streammanager.h"
 #include "testbinder.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -35,26 +35,6 @@ PublishOptions part(const QString& pattern, QSize size, const QString& pixelForm
     options.lossless = true;
     options.colourTag = "bt709"; // as the receivers decode it: no colour conversion
     return options;
-}
-
-// The parts encoded one after the other and joined end to end, as an encoder that reconfigures
-// sends them: each part starts with its own parameter sets, and times go on across the join.
-QString joinedStream(const QList<PublishOptions>& parts, const QString& folder)
-{
-    const QString joined = folder + "/joined.ts";
-    QFile out(joined);
-    if (!out.open(QIODevice::WriteOnly))
-        return {};
-    double start = 0.0;
-    for (int i = 0; i < parts.size(); ++i) {
-        const QString path = QString("%1/part%2.ts").arg(folder).arg(i);
-        QFile in(path);
-        if (!FfmpegPublisher::encodeToFile(parts[i], path, start) || !in.open(QIODevice::ReadOnly))
-            return {};
-        out.write(in.readAll());
-        start += parts[i].seconds;
-    }
-    return joined;
 }
 
 // What a receiver should read of a part's pictures, in the order of the planes sent: Y, V, U
