@@ -53,30 +53,36 @@ FRMArray::FRMArray(int kind) : m_kind(kind) {}
 void FRMArray::allocate(int count, int blockSize)
 {
     std::lock_guard<std::mutex> lock(m_freeLock);
+    if (blockSize != m_blockSize.load())
+        m_free.clear();
     m_blockSize.store(blockSize);
-    for (int i = 0; i < count; ++i)
+    while (int(m_free.size()) < count)
         m_free.push_back(FrameBlock(new uint8_t[blockSize]));
 }
 
-FrameBlock FRMArray::takeFreeBlock()
+FrameBlock FRMArray::takeFreeBlock(int32_t& capacity)
 {
     std::lock_guard<std::mutex> lock(m_freeLock);
+    capacity = m_blockSize.load();
     if (m_free.empty()) {
         qDebug() << "-- WARN: need additional memory blocks";
         for (int i = 0; i < kGrowthBlocks; ++i)
-            m_free.push_back(FrameBlock(new uint8_t[m_blockSize.load()]));
+            m_free.push_back(FrameBlock(new uint8_t[capacity]));
     }
     FrameBlock block = std::move(m_free.back());
     m_free.pop_back();
     return block;
 }
 
-void FRMArray::giveBack(FrameBlock block)
+// A block of another size than the pool's is let go: it may be too small for the pictures now
+// coming, or waste memory on them.
+void FRMArray::giveBack(FrameBlock block, int32_t capacity)
 {
     if (!block)
         return;
     std::lock_guard<std::mutex> lock(m_freeLock);
-    m_free.push_back(std::move(block));
+    if (capacity == m_blockSize.load())
+        m_free.push_back(std::move(block));
 }
 
 int64_t FRMArray::requiredBytes(const AVFrame* frame) const
@@ -141,11 +147,12 @@ bool FRMArray::push(const AVFrame* frame, int64_t time, double duration)
 
     FrameEntry entry;
     entry.time = time;
-    entry.data = takeFreeBlock();
+    entry.data = takeFreeBlock(entry.capacity);
     entry.size = int32_t(bytes);
     if (m_kind == kVideo) {
         copyPicture(frame, entry.data.get());
         entry.duration = duration;
+        entry.picture = {frame->width, frame->height, frame->linesize[0], AVPixelFormat(frame->format)};
     } else {
         copyAudio(frame, entry.data.get());
         entry.sampleRate = frame->sample_rate;
@@ -173,7 +180,7 @@ bool FRMArray::popDue(FrameEntry& out, int64_t limit)
 
 void FRMArray::release(FrameEntry& entry)
 {
-    giveBack(std::move(entry.data));
+    giveBack(std::move(entry.data), entry.capacity);
 }
 
 int64_t FRMArray::headTime() const
@@ -182,9 +189,9 @@ int64_t FRMArray::headTime() const
     return m_queue.empty() ? std::numeric_limits<int64_t>::max() : m_queue.front().time;
 }
 
-void FRMArray::removeFront(std::vector<FrameBlock>& freed)
+void FRMArray::removeFront(std::vector<FrameEntry>& freed)
 {
-    freed.push_back(std::move(m_queue.front().data));
+    freed.push_back(std::move(m_queue.front()));
     m_queue.pop_front();
 }
 
@@ -201,7 +208,7 @@ void FRMArray::recountTotal()
 
 bool FRMArray::dropOldest()
 {
-    std::vector<FrameBlock> freed;
+    std::vector<FrameEntry> freed;
     {
         std::lock_guard<std::mutex> lock(m_queueLock);
         if (m_queue.empty())
@@ -209,20 +216,20 @@ bool FRMArray::dropOldest()
         removeFront(freed);
         recountTotal();
     }
-    giveBack(std::move(freed.front()));
+    release(freed.front());
     m_drops.fetch_add(1);
     return true;
 }
 
 int FRMArray::trimBefore(int64_t time, bool countDrops)
 {
-    std::vector<FrameBlock> freed;
+    std::vector<FrameEntry> freed;
     std::lock_guard<std::mutex> lock(m_queueLock);
     while (!m_queue.empty() && m_queue.front().time < time)
         removeFront(freed);
     recountTotal();
-    for (FrameBlock& block : freed)
-        giveBack(std::move(block));
+    for (FrameEntry& entry : freed)
+        release(entry);
     if (countDrops)
         m_drops.fetch_add(int64_t(freed.size()));
     return int(freed.size());
@@ -233,7 +240,7 @@ void FRMArray::reset()
     std::lock_guard<std::mutex> lock(m_queueLock);
     const auto dropped = int64_t(m_queue.size());
     for (FrameEntry& entry : m_queue)
-        giveBack(std::move(entry.data));
+        release(entry);
     m_queue.clear();
     m_total.store(0.0);
     m_drops.fetch_add(dropped);

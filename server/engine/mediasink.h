@@ -21,7 +21,7 @@ class MediaSink
 public:
     virtual ~MediaSink() = default;
     virtual void sendAudio(const AudioBlock& block) = 0;
-    // May exchange the entry's block for another of the same size instead of copying it.
+    // May exchange the entry's block, with its capacity, for another instead of copying it.
     virtual void sendVideo(FrameEntry& entry, int64_t timecode) = 0;
     // Shows the last picture sent once more.
     virtual void repeatVideo(int64_t timecode) = 0;

@@ -3,9 +3,8 @@
 #include <QDebug>
 #include <QFont>
 #include <QPainter>
-#include <algorithm>
-#include <cstring>
 #include <mutex>
+#include <utility>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -119,8 +118,7 @@ void NdiOutput::setActive(bool active, bool sendIdlePicture)
             return;
     }
     std::lock_guard<std::mutex> lock(m_lock);
-    m_layout = -1;
-    m_scalerNeedsSetUp = true;
+    forgetCurrentPicture();
 }
 
 void NdiOutput::sendIdleFrame()
@@ -147,63 +145,41 @@ void NdiOutput::clearBuffers()
     std::lock_guard<std::mutex> lock(m_lock);
     for (auto& buffer : m_buffers)
         buffer.reset();
-    m_current = -1;
-    m_width = 0;
-    m_height = 0;
-    m_layout = -1;
-    m_blockSize = 0;
-    m_scalerNeedsSetUp = true;
+    m_capacities.fill(0);
+    forgetCurrentPicture();
 }
 
-void NdiOutput::allocBuffers(int width, int height, int blockSize, int layout)
+void NdiOutput::forgetCurrentPicture()
+{
+    m_current = -1;
+    m_picture = PictureGeometry{};
+}
+
+void NdiOutput::allocBuffers(int blockSize)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    for (auto& buffer : m_buffers) {
-        if (buffer)
-            qDebug() << "-- FREE BUFF " << m_width << width;
-        buffer.reset(new uint8_t[size_t(blockSize)]);
+    for (size_t i = 0; i < m_buffers.size(); ++i) {
+        if (m_buffers[i])
+            qDebug() << "-- FREE BUFF " << m_capacities[i] << blockSize;
+        m_buffers[i].reset(new uint8_t[size_t(blockSize)]);
+        m_capacities[i] = blockSize;
     }
-    m_current = -1;
-    m_width = width;
-    m_height = height;
-    m_layout = layout;
-    m_blockSize = blockSize;
-    m_scalerNeedsSetUp = true;
+    forgetCurrentPicture();
 }
 
-uint8_t* NdiOutput::writeNextBuffer(const uint8_t* picture, size_t size)
+uint8_t* NdiOutput::handOverNextBuffer(std::unique_ptr<uint8_t[]>& block, int32_t& capacity,
+                                       const PictureGeometry& picture)
 {
-    int next = 0;
-    uint8_t* buffer = nullptr;
-    size_t capacity = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        next = (m_current + 1) % kBufferCount;
-        buffer = m_buffers[size_t(next)].get();
-        capacity = size_t(m_blockSize);
-    }
-    if (!buffer)
+    if (!block)
         return nullptr;
-    std::memcpy(buffer, picture, std::min(size, capacity));
     std::lock_guard<std::mutex> lock(m_lock);
-    m_current = next;
-    return buffer;
-}
-
-uint8_t* NdiOutput::handOverNextBuffer(std::unique_ptr<uint8_t[]>& block, size_t size, int blockCapacity)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        const int next = (m_current + 1) % kBufferCount;
-        auto& buffer = m_buffers[size_t(next)];
-        if (block && buffer && blockCapacity == m_blockSize) {
-            // The preview only reads the current buffer, never the next one.
-            buffer.swap(block);
-            m_current = next;
-            return buffer.get();
-        }
-    }
-    return block ? writeNextBuffer(block.get(), size) : nullptr;
+    // The preview only reads the current buffer, never the next one.
+    const auto next = size_t((m_current + 1) % kBufferCount);
+    m_buffers[next].swap(block);
+    std::swap(m_capacities[next], capacity);
+    m_current = int(next);
+    m_picture = picture;
+    return m_buffers[next].get();
 }
 
 int NdiOutput::currentBufferIndex() const
@@ -215,18 +191,18 @@ int NdiOutput::currentBufferIndex() const
 bool NdiOutput::getPreview(QImage& out)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    // Until the first picture of a connection is written, the buffers hold nothing to show.
-    if (m_layout == -1 || m_current < 0)
+    // Until the first picture of a connection is handed over, the buffers hold nothing to show.
+    if (m_current < 0)
         return false;
-    if (m_scalerNeedsSetUp)
+    if (!m_scaled.sameFormat(m_picture))
         setUpScaler();
     return m_scaler && m_preview && scaleCurrentPicture(out);
 }
 
 void NdiOutput::setUpScaler()
 {
-    m_scalerNeedsSetUp = false;
-    m_scaler.reset(sws_getContext(m_width, m_height, AVPixelFormat(m_layout), kPreviewWidth, kPreviewHeight,
+    m_scaled = m_picture;
+    m_scaler.reset(sws_getContext(m_picture.width, m_picture.height, m_picture.layout, kPreviewWidth, kPreviewHeight,
                                   AV_PIX_FMT_RGB24, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
     // Stored pictures are BT.709 in limited range, as the receivers decode them: the preview
     // reads them the same way.
@@ -247,17 +223,18 @@ void NdiOutput::setUpScaler()
 
 bool NdiOutput::scaleCurrentPicture(QImage& out)
 {
-    const int stride = m_lineStride.load();
-    const StoredPlanes planes = storedPlanes(m_layout, stride, m_height);
-    // The stride comes with each picture: one the buffers were not sized for is not read.
-    if (stride < av_image_get_linesize(AVPixelFormat(m_layout), m_width, 0) || planes.end > m_blockSize)
+    const PictureGeometry& picture = m_picture;
+    const StoredPlanes planes = storedPlanes(picture.layout, picture.lineStride, picture.height);
+    // A picture declared wider than its rows, or longer than its buffer, is not read.
+    if (picture.lineStride < av_image_get_linesize(picture.layout, picture.width, 0)
+        || planes.end > m_capacities[size_t(m_current)])
         return false;
 
     const uint8_t* buffer = m_buffers[size_t(m_current)].get();
     const uint8_t* source[4] = {};
     for (int i = 0; i < planes.count; ++i)
         source[i] = buffer + planes.offsets[i];
-    const int rows = sws_scale(m_scaler.get(), source, planes.strides, 0, m_height, m_preview->data,
+    const int rows = sws_scale(m_scaler.get(), source, planes.strides, 0, picture.height, m_preview->data,
                                m_preview->linesize);
     if (rows < kPreviewHeight) {
         qDebug() << "scaled failed" << rows;
@@ -267,26 +244,8 @@ bool NdiOutput::scaleCurrentPicture(QImage& out)
     return true;
 }
 
-int NdiOutput::width() const
+PictureGeometry NdiOutput::currentPicture() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    return m_width;
-}
-
-int NdiOutput::height() const
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_height;
-}
-
-int NdiOutput::layout() const
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_layout;
-}
-
-int NdiOutput::blockSize() const
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_blockSize;
+    return m_picture;
 }

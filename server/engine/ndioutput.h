@@ -1,10 +1,11 @@
 #pragma once
 // The NDI source of one line: its sender, the idle picture shown while no publisher is on
-// the line, and the ring of picture buffers that the line's stream manager fills just
-// before each send.
+// the line, and the ring of picture buffers that the line's stream manager hands its
+// pictures' blocks into just before each send; the preview reads the newest of them.
 
 #include "ffmpegptr.h"
 #include "ndiruntime.h"
+#include "picturegeometry.h"
 
 #include <QImage>
 #include <QString>
@@ -48,31 +49,26 @@ public:
     void setActive(bool active, bool sendIdlePicture);
     bool isActive() const { return m_active.load(); }
 
-    // Sized once per connection from its first picture; `layout` is the stored pixel format.
-    void allocBuffers(int width, int height, int blockSize, int layout);
-    // Copies a stored picture into the next buffer of the ring, which then becomes the current
-    // one; the preview only ever reads a buffer that is complete. Only the sending thread calls it.
-    uint8_t* writeNextBuffer(const uint8_t* picture, size_t size);
-    // The same without the copy: a picture block of `blockCapacity` bytes, the ring's size,
-    // becomes the next buffer and `block` gets the ring's old one in exchange. A block of
-    // another size is copied. Only the sending thread calls it.
-    uint8_t* handOverNextBuffer(std::unique_ptr<uint8_t[]>& block, size_t size, int blockCapacity);
+    // Sized once per connection from its first picture, as the pool's blocks are.
+    void allocBuffers(int blockSize);
+    // The picture's block, of `capacity` bytes, becomes the ring's next buffer and then the
+    // current one; `block` and `capacity` get the buffer it replaces in exchange, whatever its
+    // size, so that the ring follows a change of picture size without a copy. The preview only
+    // ever reads a buffer that is complete. Only the sending thread calls it.
+    uint8_t* handOverNextBuffer(std::unique_ptr<uint8_t[]>& block, int32_t& capacity, const PictureGeometry& picture);
     int currentBufferIndex() const;
+    // The geometry of the current buffer's picture; its layout is AV_PIX_FMT_NONE while there is none.
+    PictureGeometry currentPicture() const;
 
     // A 640x360 RGB view of the current picture. It points into a frame owned here, which
     // the next call overwrites.
     bool getPreview(QImage& out);
 
-    void setLineStride(int stride) { m_lineStride.store(stride); }
-    int lineStride() const { return m_lineStride.load(); }
-    int width() const;
-    int height() const;
-    int layout() const;
-    int blockSize() const;
-
 private:
     void sendIdleFrame();
     void clearBuffers();
+    // With the lock held: the ring holds no picture to show.
+    void forgetCurrentPicture();
     void setUpScaler();
     bool scaleCurrentPicture(QImage& out);
 
@@ -81,17 +77,14 @@ private:
     std::array<char, 256> m_name{};
     QImage m_idlePicture;
 
-    std::atomic<int> m_lineStride{0};
     std::atomic<bool> m_active{false};
 
     mutable std::mutex m_lock;
     std::array<std::unique_ptr<uint8_t[]>, kBufferCount> m_buffers;
+    std::array<int32_t, kBufferCount> m_capacities{};
     int m_current = -1;
-    int m_width = 0;
-    int m_height = 0;
-    int m_layout = -1;
-    int m_blockSize = 0;
-    bool m_scalerNeedsSetUp = true;
+    PictureGeometry m_picture;  // of the current buffer
+    PictureGeometry m_scaled;   // what the scaler was made for
     ff::SwsContextPtr m_scaler;
     ff::FramePtr m_preview;
 };

@@ -19,4 +19,6 @@ struct PictureLayout
     // `recolour`: the pictures' colours must be converted for the receivers, which rules out
     // passing them through as they were decoded.
     static PictureLayout choose(AVPixelFormat decoded, bool forceUyvy, bool recolour = false);
+    // The FourCC NDI is told for a picture stored in `stored` (0 for a layout that is never stored).
+    static uint32_t fourCCOf(AVPixelFormat stored);
 };

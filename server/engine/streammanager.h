@@ -158,7 +158,7 @@ private:
     FRMArray m_audioPool{FRMArray::kAudio};
     StreamTiming m_timing;
     VideoHandler m_video{m_videoPool, m_timing};
-    StreamSender m_sender{m_video};
+    StreamSender m_sender;
     Pacer m_pacer{m_videoPool, m_audioPool, m_timing, m_sender};
     // Created on the video handler thread with the first picture; stopped in the teardown.
     std::unique_ptr<Generator> m_generator;

@@ -3,9 +3,7 @@
 #include "frmarray.h"
 #include "latencyprobe.h"
 #include "ndioutput.h"
-#include "videohandler.h"
-
-StreamSender::StreamSender(const VideoHandler& video) : m_video(video) {}
+#include "picturelayout.h"
 
 void StreamSender::configure(NdiOutput* output, AVRational frameRate, LatencyProbe* probe)
 {
@@ -26,21 +24,21 @@ void StreamSender::sendVideo(FrameEntry& entry, int64_t timecode)
     NdiOutput* output = m_output.load();
     if (!output)
         return;
-    uint8_t* buffer = output->handOverNextBuffer(entry.data, size_t(entry.size), m_video.blockSize());
+    uint8_t* buffer = output->handOverNextBuffer(entry.data, entry.capacity, entry.picture);
     if (!buffer)
         return;
     NDIlib_video_frame_v2_t& frame = m_lastPicture;
     frame = NDIlib_video_frame_v2_t{};
-    frame.xres = m_video.width();
-    frame.yres = m_video.height();
-    frame.FourCC = NDIlib_FourCC_video_type_e(m_video.fourCC());
+    frame.xres = entry.picture.width;
+    frame.yres = entry.picture.height;
+    frame.FourCC = NDIlib_FourCC_video_type_e(PictureLayout::fourCCOf(entry.picture.layout));
     frame.frame_rate_N = m_rateN.load();
     frame.frame_rate_D = m_rateD.load();
     frame.picture_aspect_ratio = 0.0f;
     frame.frame_format_type = NDIlib_frame_format_type_progressive;
     frame.timecode = timecode;
     frame.p_data = buffer;
-    frame.line_stride_in_bytes = output->lineStride();
+    frame.line_stride_in_bytes = entry.picture.lineStride;
     if (!submitting(output))
         return;
     ndi::api().send_send_video_v2(output->sender(), &frame);

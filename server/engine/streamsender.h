@@ -1,7 +1,8 @@
 #pragma once
 // Hands a connection's due media to its line's NDI source: each picture's block becomes the
-// output's next buffer (the pool gets the buffer it replaces) and is sent at once, declared at
-// the stream's exact rate; audio goes as planar float. Both carry the timecode the pacing gave
+// output's next buffer (the pool gets the buffer it replaces) and is sent at once, declared
+// with its own size, layout and line stride and at the stream's exact rate; audio goes as
+// planar float. Both carry the timecode the pacing gave
 // them. With NDI off nothing is submitted, but pictures still reach the buffers that the
 // preview reads.
 
@@ -17,13 +18,10 @@ extern "C" {
 
 class LatencyProbe;
 class NdiOutput;
-class VideoHandler;
 
 class StreamSender : public MediaSink
 {
 public:
-    explicit StreamSender(const VideoHandler& video);
-
     // Per connection, before pacing starts.
     void configure(NdiOutput* output, AVRational frameRate, LatencyProbe* probe);
     void setNdiOff(bool off) { m_ndiOff.store(off); }
@@ -35,7 +33,6 @@ public:
 private:
     bool submitting(const NdiOutput* output) const;
 
-    const VideoHandler& m_video;
     std::atomic<NdiOutput*> m_output{nullptr};
     std::atomic<int> m_rateN{0};
     std::atomic<int> m_rateD{1};

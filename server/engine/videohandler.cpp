@@ -5,7 +5,6 @@
 #include "frmarray.h"
 #include "monotonicclock.h"
 #include "ndioutput.h"
-#include "picturelayout.h"
 #include "receivercolours.h"
 #include "streamtiming.h"
 
@@ -50,6 +49,8 @@ void VideoHandler::handleVideoFrame(AVFrame* frame, AVRational frameRate)
         }
         initVideoHandler(frame);
         qDebug() << "call initVideoHandler";
+    } else {
+        followFormatChange(frame);
     }
 
     AVFrame* picture = frame;
@@ -69,8 +70,6 @@ void VideoHandler::handleVideoFrame(AVFrame* frame, AVRational frameRate)
 
 void VideoHandler::queuePicture(const AVFrame* picture)
 {
-    if (m_output)
-        m_output->setLineStride(picture->linesize[0]);
     // A picture without a time cannot be placed in the buffer.
     if (!StreamTiming::hasTime(picture->pts))
         return;
@@ -84,13 +83,9 @@ void VideoHandler::queuePicture(const AVFrame* picture)
     }
 }
 
-int VideoHandler::blockSize() const
+PictureLayout VideoHandler::setUpPicturePath(const AVFrame* frame)
 {
-    return m_pool.blockSize();
-}
-
-void VideoHandler::initVideoHandler(const AVFrame* frame)
-{
+    m_decoded = DecodedFormat::of(frame);
     const auto decoded = AVPixelFormat(frame->format);
     const std::string recolour = receiverColourFilter(frame);
     const PictureLayout layout = PictureLayout::choose(decoded, m_forceUyvy, !recolour.empty());
@@ -116,12 +111,27 @@ void VideoHandler::initVideoHandler(const AVFrame* frame)
     if (m_convert)
         blockSize = std::max(blockSize, convertedPictureBytes(layout.poolFormat, frame->width, frame->height));
     m_pool.allocate(kPoolBlocks, blockSize);
+    return layout;
+}
+
+void VideoHandler::initVideoHandler(const AVFrame* frame)
+{
+    const PictureLayout layout = setUpPicturePath(frame);
     if (m_output)
-        m_output->allocBuffers(frame->width, frame->height, blockSize, layout.poolFormat);
+        m_output->allocBuffers(m_pool.blockSize());
 
     m_frameDuration.store(FrameRate::frameMs(m_rateInUse));
     if (m_onInitialised)
         m_onInitialised();
     m_fourCC.store(layout.fourCC);
     qDebug() << " ---- end initVideoHandelr";
+}
+
+void VideoHandler::followFormatChange(const AVFrame* frame)
+{
+    const DecodedFormat format = DecodedFormat::of(frame);
+    if (format == m_decoded)
+        return;
+    qDebug().noquote() << "PICTURE FORMAT CHANGE:" << m_decoded.text() << "->" << format.text();
+    m_fourCC.store(setUpPicturePath(frame).fourCC);
 }

@@ -1,9 +1,12 @@
 #pragma once
-// Takes decoded pictures of one connection, fixes the picture layout on the first one,
-// converts when needed, stamps them and queues them in the video pool.
+// Takes decoded pictures of one connection, sets up the picture path on the first one and
+// again whenever the pictures change size or format, converts when needed, stamps them and
+// queues them in the video pool.
 
 #include "colorconverter.h"
+#include "decodedformat.h"
 #include "ffmpegptr.h"
+#include "picturelayout.h"
 
 #include <atomic>
 #include <cstdint>
@@ -18,22 +21,27 @@ class VideoHandler
 public:
     VideoHandler(FRMArray& pool, StreamTiming& timing);
 
-    // Per connection, before the first picture. `onInitialised` runs once the layout is fixed.
+    // Per connection, before the first picture. `onInitialised` runs once, when the first
+    // picture has set up the picture path.
     void configure(bool forceUyvy, AVRational rateInUse, AVRational timeBase, NdiOutput* output,
                    std::function<void()> onInitialised);
 
     void handleVideoFrame(AVFrame* frame, AVRational frameRate);
 
     bool isInitialised() const { return m_fourCC.load() != -1; }
+    // Of the pictures decoded now; each queued picture carries its own.
     int64_t fourCC() const { return m_fourCC.load(); }
     int width() const { return m_width.load(); }
     int height() const { return m_height.load(); }
     double frameDuration() const { return m_frameDuration.load(); }
-    // Bytes in each of the pool's picture blocks.
-    int blockSize() const;
 
 private:
     void initVideoHandler(const AVFrame* frame);
+    // A picture of another size or format than the ones before sets up the path anew; what is
+    // queued already keeps its own geometry, and pacing goes on.
+    void followFormatChange(const AVFrame* frame);
+    // Layout, converter and pool blocks for pictures like `frame`.
+    PictureLayout setUpPicturePath(const AVFrame* frame);
     // Stamps the picture and queues it unless pacing has already passed its time.
     void queuePicture(const AVFrame* picture);
 
@@ -46,6 +54,8 @@ private:
     NdiOutput* m_output = nullptr;
     std::function<void()> m_onInitialised;
 
+    // Decoding thread only.
+    DecodedFormat m_decoded;  // what the picture path is set up for
     bool m_convert = false;
     ColorConverter m_converter;
     ff::FramePtr m_filtered = ff::makeFrame();

@@ -48,20 +48,23 @@ private slots:
         FfmpegPublisher publisher(options);
         publisher.start(relay.publicPort());
 
-        QTRY_VERIFY_WITH_TIMEOUT(line1(binder).video_frames > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(line1(binder).video_frames > 0 && line1(binder).audio_channels > 0, 20000);
+        // How the stream is declared, while it is on.
+        const ndistandin::SenderStats streaming = line1(binder);
         QVERIFY(publisher.waitForFinished(30000));
         const auto publisherEnd = std::chrono::steady_clock::now();
-        QTRY_VERIFY_WITH_TIMEOUT(!binder.output(0).isActive(), 10000);
+        // Back to the colour bars once the publisher has gone; none before.
+        QTRY_VERIFY_WITH_TIMEOUT(line1(binder).idle_frames == 1, 10000);
+        QVERIFY(!binder.output(0).isActive());
         const ndistandin::SenderStats sent = line1(binder);
 
-        QCOMPARE(QByteArray(reinterpret_cast<const char*>(&sent.fourcc), 4), QByteArray("YV12"));
-        QCOMPARE(sent.xres, 1280);
-        QCOMPARE(sent.yres, 720);
-        QCOMPARE(sent.frame_rate_n, 30);
-        QCOMPARE(sent.frame_rate_d, 1);
-        QCOMPARE(sent.audio_sample_rate, 48000);
-        QCOMPARE(sent.audio_channels, 2);
-        QCOMPARE(sent.idle_frames, uint64_t(0));
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(&streaming.fourcc), 4), QByteArray("YV12"));
+        QCOMPARE(streaming.xres, 1280);
+        QCOMPARE(streaming.yres, 720);
+        QCOMPARE(streaming.frame_rate_n, 30);
+        QCOMPARE(streaming.frame_rate_d, 1);
+        QCOMPARE(streaming.audio_sample_rate, 48000);
+        QCOMPARE(streaming.audio_channels, 2);
 
         // From the first picture sent to the publisher's end, the source plays at the
         // stream's own rate: as many pictures and as much sound as that time holds.

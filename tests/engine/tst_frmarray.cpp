@@ -196,6 +196,87 @@ private slots:
         QCOMPARE(pool.drops(), int64_t(1));
     }
 
+    // A publisher that changes its picture size or layout: each entry carries its own picture's
+    // geometry in a block made for that size, and a block of the old size goes once it is back.
+    void blocksFollowANewPictureSize_data()
+    {
+        QTest::addColumn<int>("firstFormat");
+        QTest::addColumn<QSize>("firstSize");
+        QTest::addColumn<int>("secondFormat");
+        QTest::addColumn<QSize>("secondSize");
+        QTest::newRow("larger") << int(AV_PIX_FMT_YUV420P) << QSize(64, 32) << int(AV_PIX_FMT_YUV420P) << QSize(200, 100);
+        QTest::newRow("smaller") << int(AV_PIX_FMT_YUV420P) << QSize(200, 100) << int(AV_PIX_FMT_YUV420P) << QSize(64, 32);
+        QTest::newRow("to UYVY") << int(AV_PIX_FMT_NV12) << QSize(64, 32) << int(AV_PIX_FMT_UYVY422) << QSize(64, 32);
+        QTest::newRow("same bytes, other shape") << int(AV_PIX_FMT_YUV420P) << QSize(128, 32) << int(AV_PIX_FMT_YUV420P) << QSize(64, 64);
+    }
+
+    void blocksFollowANewPictureSize()
+    {
+        QFETCH(int, firstFormat);
+        QFETCH(QSize, firstSize);
+        QFETCH(int, secondFormat);
+        QFETCH(QSize, secondSize);
+        const uint8_t values[3] = {0x10, 0x20, 0x30};
+        const ff::FramePtr pictures[2] = {
+            SyntheticFrames::picture(AVPixelFormat(firstFormat), firstSize.width(), firstSize.height(), values, 32),
+            SyntheticFrames::picture(AVPixelFormat(secondFormat), secondSize.width(), secondSize.height(), values, 32)};
+        const auto bytes = [](const AVFrame* f) {
+            const int luma = f->height * f->linesize[0];
+            return f->format == AV_PIX_FMT_UYVY422 ? luma : luma * 3 / 2;
+        };
+        const int blockSizes[2] = {bytes(pictures[0].get()), bytes(pictures[1].get())};
+        const bool sameSize = blockSizes[0] == blockSizes[1];
+
+        FRMArray pool(FRMArray::kVideo);
+        pool.allocate(4, blockSizes[0]);
+        QVERIFY(pool.push(pictures[0].get(), 0, 40.0));
+        pool.allocate(4, blockSizes[1]);
+        QCOMPARE(pool.blockSize(), blockSizes[1]);
+        QCOMPARE(pool.freeBlocks(), 4);
+        QVERIFY(pool.push(pictures[1].get(), 40, 40.0));
+        QCOMPARE(pool.drops(), int64_t(0));
+
+        for (int i = 0; i < 2; ++i) {
+            const AVFrame* picture = pictures[i].get();
+            FrameEntry entry;
+            QVERIFY(pool.popDue(entry, 40));
+            QCOMPARE(entry.picture.width, picture->width);
+            QCOMPARE(entry.picture.height, picture->height);
+            QCOMPARE(entry.picture.lineStride, picture->linesize[0]);
+            QCOMPARE(int(entry.picture.layout), picture->format);
+            QCOMPARE(entry.capacity, blockSizes[i]);
+            QCOMPARE(entry.size, blockSizes[i]);
+            const int freeBefore = pool.freeBlocks();
+            pool.release(entry);
+            QCOMPARE(pool.freeBlocks(), freeBefore + (i == 1 || sameSize ? 1 : 0));
+        }
+        QCOMPARE(pool.drops(), int64_t(0));
+    }
+
+    // Blocks that come back from elsewhere (the output's ring) are kept only at the pool's size.
+    void keepsOnlyBlocksOfItsSize_data()
+    {
+        QTest::addColumn<int>("capacity");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("pool's size") << 1000 << 1;
+        QTest::newRow("smaller") << 999 << 0;
+        QTest::newRow("larger") << 1001 << 0;
+    }
+
+    void keepsOnlyBlocksOfItsSize()
+    {
+        QFETCH(int, capacity);
+        QFETCH(int, kept);
+        FRMArray pool(FRMArray::kVideo);
+        pool.allocate(2, 1000);
+        FrameEntry entry;
+        entry.data.reset(new uint8_t[size_t(capacity)]);
+        entry.capacity = capacity;
+        pool.release(entry);
+        QVERIFY(!entry.data);
+        QCOMPARE(pool.freeBlocks(), 2 + kept);
+    }
+
     // Planar 4:2:0 is stored as Y, then V, then U; NV12 as Y then its interleaved chroma.
     void storesPlanesInSendingOrder_data()
     {

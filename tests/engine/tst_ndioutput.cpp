@@ -3,6 +3,7 @@
 #include "ndipicturechecksum.h"
 #include "ndistandin.h"
 #include "reportingndiruntime.h"
+#include "ringpicture.h"
 #include "storedcolours.h"
 
 #include <QtTest>
@@ -25,6 +26,21 @@ bool near(const QColor& actual, const QColor& expected, int tolerance)
 {
     return qAbs(actual.red() - expected.red()) <= tolerance && qAbs(actual.green() - expected.green()) <= tolerance
            && qAbs(actual.blue() - expected.blue()) <= tolerance;
+}
+
+// Where a preview is not `left` on its left half and `right` on its right; empty where it is.
+QString halvesMismatch(const QImage& preview, const QColor& left, const QColor& right)
+{
+    for (int y : {20, 180, 340}) {
+        for (int x : {40, 280}) {
+            for (const QPoint& at : {QPoint(x, y), QPoint(639 - x, y)}) {
+                const QColor actual = preview.pixelColor(at);
+                if (!near(actual, at.x() < 320 ? left : right, 12))
+                    return QString("%1 at %2,%3").arg(actual.name()).arg(at.x()).arg(at.y());
+            }
+        }
+    }
+    return {};
 }
 
 int storedBytes(int layout, int stride, int height)
@@ -66,19 +82,27 @@ std::vector<uint8_t> halves(int layout, int width, int height, int stride, Store
     return picture;
 }
 
-// Sends a halves picture into the output's ring, as the stream manager does; returns the buffer.
+// Hands a halves picture over into the output's ring, as the stream manager does; returns the buffer.
 uint8_t* writeHalves(NdiOutput& output, int layout, int width, int height, int stride, StoredYuv left, StoredYuv right)
 {
     const std::vector<uint8_t> picture = halves(layout, width, height, stride, left, right);
-    return output.writeNextBuffer(picture.data(), picture.size());
+    return handOverPicture(output, picture.data(), picture.size(), {width, height, stride, AVPixelFormat(layout)});
 }
 
-// Makes the output hold one stored picture of `width` x `height`, filled by writeHalves.
+// Makes the output hold one stored picture of `width` x `height`, filled by writeHalves, as the
+// first picture of a connection.
 void storePicture(NdiOutput& output, int layout, int width, int height, int stride, StoredYuv left, StoredYuv right)
 {
-    output.allocBuffers(width, height, storedBytes(layout, stride, height), layout);
-    output.setLineStride(stride);
+    output.allocBuffers(storedBytes(layout, stride, height));
     writeHalves(output, layout, width, height, stride, left, right);
+}
+
+// A block of `capacity` bytes whose first `used` bytes are `value`.
+std::unique_ptr<uint8_t[]> filledBlock(int capacity, int used, uint8_t value)
+{
+    std::unique_ptr<uint8_t[]> block(new uint8_t[size_t(capacity)]);
+    std::fill_n(block.get(), used, value);
+    return block;
 }
 
 ndistandin::SenderStats statsOf(const NdiOutput& output)
@@ -267,7 +291,7 @@ private slots:
         frame.xres = 64;
         frame.yres = 36;
         frame.FourCC = NDIlib_FourCC_video_type_UYVY;
-        frame.line_stride_in_bytes = output.lineStride();
+        frame.line_stride_in_bytes = 128;
         frame.p_data = writeHalves(output, AV_PIX_FMT_UYVY422, 64, 36, 128, kStoredRed, kStoredBlue);
         ndi::api().send_send_video_async_v2(output.sender(), &frame);
         QCOMPARE(statsOf(output).held_buffer, frame.p_data);
@@ -290,7 +314,8 @@ private slots:
         output.sendNoSignal();
         output.setActive(false, true);
         QVERIFY(!log.contains("SEND NO SIGNAL"));
-        QCOMPARE(output.layout(), -1);
+        QCOMPARE(output.currentBufferIndex(), -1);
+        QCOMPARE(output.currentPicture().layout, AV_PIX_FMT_NONE);
     }
 
     // What the runtime reports of the sender, asked without waiting; nothing is asked without one.
@@ -313,72 +338,98 @@ private slots:
         QCOMPARE(network.longestWaitMs(), 0u);
     }
 
+    // Each picture's block becomes the next buffer; the block given back is the one that buffer
+    // replaced: the ring's own at first, then the blocks handed over a turn before.
     void buffersCycleThroughTheRing()
     {
+        const int ringBytes = 64 * 36 * 2;
+        const PictureGeometry picture{64, 36, 128, AV_PIX_FMT_UYVY422};
         NdiOutput output;
-        output.allocBuffers(64, 36, 64 * 36 * 2, AV_PIX_FMT_UYVY422);
+        output.allocBuffers(ringBytes);
         QCOMPARE(output.currentBufferIndex(), -1);
-        const std::vector<uint8_t> picture(64 * 36 * 2, 0x80);
-        std::vector<uint8_t*> buffers;
+        std::vector<uint8_t*> handedOver;
+        std::vector<std::unique_ptr<uint8_t[]>> givenBack;
         QList<int> indices;
         for (int i = 0; i < 2 * NdiOutput::kBufferCount; ++i) {
-            buffers.push_back(output.writeNextBuffer(picture.data(), picture.size()));
+            std::unique_ptr<uint8_t[]> block = filledBlock(ringBytes, ringBytes, uint8_t(i));
+            int32_t capacity = ringBytes;
+            handedOver.push_back(block.get());
+            QCOMPARE(output.handOverNextBuffer(block, capacity, picture), handedOver.back());
+            QCOMPARE(capacity, ringBytes);
+            givenBack.push_back(std::move(block));
             indices << output.currentBufferIndex();
         }
         QCOMPARE(indices, QList<int>({0, 1, 2, 3, 0, 1, 2, 3}));
-        QCOMPARE(std::set<uint8_t*>(buffers.begin(), buffers.end()).size(), size_t(NdiOutput::kBufferCount));
-        QVERIFY(!std::count(buffers.begin(), buffers.end(), nullptr));
+        std::set<uint8_t*> ringsOwn;
         for (int i = 0; i < NdiOutput::kBufferCount; ++i)
-            QCOMPARE(buffers[size_t(i + NdiOutput::kBufferCount)], buffers[size_t(i)]);
+            ringsOwn.insert(givenBack[size_t(i)].get());
+        QCOMPARE(ringsOwn.size(), size_t(NdiOutput::kBufferCount));
+        QVERIFY(!ringsOwn.count(nullptr));
+        for (int i = 0; i < NdiOutput::kBufferCount; ++i)
+            QCOMPARE(givenBack[size_t(i + NdiOutput::kBufferCount)].get(), handedOver[size_t(i)]);
     }
 
-    void handOverExchangesBlocksOfTheRingsSize_data()
+    void handOverExchangesBlocksOfEverySize_data()
     {
         QTest::addColumn<int>("blockCapacity");
-        QTest::addColumn<bool>("exchanged");
-        QTest::newRow("ring's size") << 64 * 36 * 2 << true;
-        QTest::newRow("other size") << 64 * 36 * 3 << false;
+        QTest::newRow("ring's size") << 64 * 36 * 2;
+        QTest::newRow("larger pictures") << 128 * 72 * 2;
+        QTest::newRow("smaller pictures") << 32 * 18 * 2;
     }
 
-    // The picture's block becomes the ring's next buffer; the pool gets a buffer of its own size
-    // back. A block the ring was not sized for is copied and stays with its entry.
-    void handOverExchangesBlocksOfTheRingsSize()
+    // A picture's block always becomes the ring's next buffer, so that the ring follows a change
+    // of picture size without a copy; its entry gets the buffer it replaced with that buffer's
+    // size, by which the pool knows whether to keep it.
+    void handOverExchangesBlocksOfEverySize()
     {
         QFETCH(int, blockCapacity);
-        QFETCH(bool, exchanged);
         const int ringBytes = 64 * 36 * 2;
         NdiOutput output;
-        output.allocBuffers(64, 36, ringBytes, AV_PIX_FMT_UYVY422);
+        output.allocBuffers(ringBytes);
         for (int i = 0; i < 2 * NdiOutput::kBufferCount; ++i) {
-            std::unique_ptr<uint8_t[]> block(new uint8_t[size_t(blockCapacity)]);
-            std::fill_n(block.get(), ringBytes, uint8_t(i));
+            std::unique_ptr<uint8_t[]> block = filledBlock(blockCapacity, blockCapacity, uint8_t(i));
+            int32_t capacity = blockCapacity;
             uint8_t* const picture = block.get();
-            uint8_t* const sent = output.handOverNextBuffer(block, size_t(ringBytes), blockCapacity);
-            QVERIFY(sent && block);
+            uint8_t* const sent = output.handOverNextBuffer(block, capacity, {32, 18, 64, AV_PIX_FMT_UYVY422});
+            QCOMPARE(sent, picture);
+            QVERIFY(block && block.get() != picture);
             QCOMPARE(output.currentBufferIndex(), i % NdiOutput::kBufferCount);
-            QCOMPARE(sent == picture, exchanged);
-            QCOMPARE(block.get() == picture, !exchanged);
-            QCOMPARE(int(std::count(sent, sent + ringBytes, uint8_t(i))), ringBytes);
+            QCOMPARE(capacity, i < NdiOutput::kBufferCount ? ringBytes : blockCapacity);
+            QCOMPARE(int(std::count(sent, sent + blockCapacity, uint8_t(i))), blockCapacity);
         }
+    }
+
+    void nothingIsHandedOverWithoutABlock()
+    {
+        NdiOutput output;
+        output.allocBuffers(64);
+        std::unique_ptr<uint8_t[]> block;
+        int32_t capacity = 0;
+        QCOMPARE(output.handOverNextBuffer(block, capacity, {8, 4, 16, AV_PIX_FMT_UYVY422}), nullptr);
+        QCOMPARE(output.currentBufferIndex(), -1);
+        QCOMPARE(capacity, 0);
     }
 
     void reallocationFreesTheOldBuffers()
     {
         LogCapture log;
         NdiOutput output;
-        output.allocBuffers(320, 180, 320 * 180 * 2, AV_PIX_FMT_UYVY422);
+        output.allocBuffers(320 * 180 * 2);
         QCOMPARE(log.count("-- FREE BUFF "), 0);
-        const std::vector<uint8_t> picture(320 * 180 * 2, 0x80);
-        output.writeNextBuffer(picture.data(), picture.size());
+        writeHalves(output, AV_PIX_FMT_UYVY422, 320, 180, 640, kStoredRed, kStoredBlue);
 
-        output.allocBuffers(640, 360, 640 * 360 * 3 / 2, AV_PIX_FMT_NV12);
+        output.allocBuffers(640 * 360 * 3 / 2);
         const QStringList freed = log.lines().filter("-- FREE BUFF ");
         QCOMPARE(freed.size(), NdiOutput::kBufferCount);
-        for (const QString& line : freed)
-            QVERIFY2(line.contains("320") && line.contains("640"), qPrintable(line));
         QCOMPARE(output.currentBufferIndex(), -1);
-        QCOMPARE(output.width(), 640);
-        QCOMPARE(output.layout(), int(AV_PIX_FMT_NV12));
+        QCOMPARE(output.currentPicture().layout, AV_PIX_FMT_NONE);
+        // Every buffer is of the new size now, the one that held the old picture too.
+        for (int i = 0; i < NdiOutput::kBufferCount; ++i) {
+            std::unique_ptr<uint8_t[]> block(new uint8_t[16]);
+            int32_t capacity = 16;
+            QVERIFY(output.handOverNextBuffer(block, capacity, {8, 4, 8, AV_PIX_FMT_NV12}));
+            QCOMPARE(capacity, 640 * 360 * 3 / 2);
+        }
     }
 
     void previewShowsTheCurrentPicture_data()
@@ -404,25 +455,29 @@ private slots:
         QVERIFY(output.getPreview(preview));
         QCOMPARE(preview.size(), QSize(NdiOutput::kPreviewWidth, NdiOutput::kPreviewHeight));
         QCOMPARE(preview.format(), QImage::Format_RGB888);
-        for (int y : {20, 180, 340}) {
-            for (int x : {40, 280}) {
-                QVERIFY2(near(preview.pixelColor(x, y), kRed, 12), qPrintable(preview.pixelColor(x, y).name()));
-                QVERIFY2(near(preview.pixelColor(639 - x, y), kBlue, 12),
-                         qPrintable(preview.pixelColor(639 - x, y).name()));
-            }
-        }
+        const QString mismatch = halvesMismatch(preview, kRed, kBlue);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
     void previewFollowsANewPictureSize_data()
     {
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("stride");
         QTest::addColumn<bool>("publisherLeaves");
-        QTest::newRow("same connection") << false;
-        QTest::newRow("next connection") << true;
+        QTest::newRow("smaller, as UYVY") << int(AV_PIX_FMT_UYVY422) << QSize(160, 90) << 320 << false;
+        QTest::newRow("larger, padded rows") << int(AV_PIX_FMT_YUV420P) << QSize(424, 240) << 448 << false;
+        QTest::newRow("larger, as NV12") << int(AV_PIX_FMT_NV12) << QSize(640, 360) << 640 << false;
+        QTest::newRow("next connection") << int(AV_PIX_FMT_UYVY422) << QSize(160, 90) << 320 << true;
     }
 
-    // Another size and layout: the scaler must follow.
+    // Another size and layout, within a connection or in the next: the scaler must follow, and
+    // read the picture with its own geometry (a wrong one shears or mixes the halves).
     void previewFollowsANewPictureSize()
     {
+        QFETCH(int, layout);
+        QFETCH(QSize, size);
+        QFETCH(int, stride);
         QFETCH(bool, publisherLeaves);
         NdiOutput output;
         output.setActive(true, true);
@@ -434,25 +489,39 @@ private slots:
         if (publisherLeaves) {
             output.setActive(false, false);
             output.setActive(true, true);
+            storePicture(output, layout, size.width(), size.height(), stride, kStoredBlue, kStoredRed);
+        } else {
+            writeHalves(output, layout, size.width(), size.height(), stride, kStoredBlue, kStoredRed);
         }
-        storePicture(output, AV_PIX_FMT_UYVY422, 160, 90, 320, kStoredBlue, kStoredBlue);
         QVERIFY(output.getPreview(preview));
-        QVERIFY2(near(preview.pixelColor(320, 180), kBlue, 12), qPrintable(preview.pixelColor(320, 180).name()));
+        const QString mismatch = halvesMismatch(preview, kBlue, kRed);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
-    // The sending thread turns the ring while the window asks for previews.
+    void previewWhileTheRingTurns_data()
+    {
+        QTest::addColumn<QSize>("otherSize");
+        QTest::newRow("one size") << QSize(320, 180);
+        QTest::newRow("sizes taking turns") << QSize(480, 270);
+    }
+
+    // The sending thread turns the ring while the window asks for previews; each picture comes
+    // in a block of its own size, as the pool hands them over.
     void previewWhileTheRingTurns()
     {
+        QFETCH(QSize, otherSize);
         NdiOutput output;
         output.setActive(true, true);
         storePicture(output, AV_PIX_FMT_NV12, 320, 180, 320, kStoredRed, kStoredBlue);
-        for (int i = 1; i < NdiOutput::kBufferCount; ++i)
-            writeHalves(output, AV_PIX_FMT_NV12, 320, 180, 320, kStoredRed, kStoredBlue);
-        // Every picture sent is the same, so any complete buffer previews red on the left.
-        const std::vector<uint8_t> picture = halves(AV_PIX_FMT_NV12, 320, 180, 320, kStoredRed, kStoredBlue);
-        std::thread sending([&output, &picture] {
+        // Every picture sent is red on the left, so any complete buffer previews red there.
+        const std::vector<uint8_t> pictures[2] = {
+            halves(AV_PIX_FMT_NV12, 320, 180, 320, kStoredRed, kStoredBlue),
+            halves(AV_PIX_FMT_NV12, otherSize.width(), otherSize.height(), otherSize.width(), kStoredRed, kStoredBlue)};
+        const PictureGeometry geometries[2] = {{320, 180, 320, AV_PIX_FMT_NV12},
+                                               {otherSize.width(), otherSize.height(), otherSize.width(), AV_PIX_FMT_NV12}};
+        std::thread sending([&output, &pictures, &geometries] {
             for (int i = 0; i < 1000; ++i)
-                output.writeNextBuffer(picture.data(), picture.size());
+                handOverPicture(output, pictures[i % 2].data(), pictures[i % 2].size(), geometries[i % 2]);
         });
         int shown = 0;
         for (int i = 0; i < 20; ++i) {
@@ -468,12 +537,14 @@ private slots:
         QTest::addColumn<bool>("allocate");
         QTest::addColumn<bool>("write");
         QTest::addColumn<bool>("publisherLeaves");
-        QTest::addColumn<int>("stride");
+        QTest::addColumn<int>("declaredStride");
         QTest::newRow("before any picture") << false << false << false << 320;
-        // The ring is sized with the first picture, which is written just before its send.
+        // The ring is sized with the first picture, which is handed over just before its send.
         QTest::newRow("buffers sized, nothing written") << true << false << false << 320;
         QTest::newRow("after the publisher left") << true << true << true << 320;
-        QTest::newRow("stride wider than the buffers") << true << true << false << 640;
+        // The geometry comes with each picture: one that does not fit its block is not read.
+        QTest::newRow("stride wider than the block holds") << true << true << false << 640;
+        QTest::newRow("stride narrower than a row") << true << true << false << 160;
     }
 
     void noPreviewWithoutAUsablePicture()
@@ -481,14 +552,16 @@ private slots:
         QFETCH(bool, allocate);
         QFETCH(bool, write);
         QFETCH(bool, publisherLeaves);
-        QFETCH(int, stride);
+        QFETCH(int, declaredStride);
+        const int blockBytes = storedBytes(AV_PIX_FMT_YUV420P, 320, 180);
         NdiOutput output;
         output.setActive(true, true);
-        if (write)
-            storePicture(output, AV_PIX_FMT_YUV420P, 320, 180, 320, kStoredRed, kStoredBlue);
-        else if (allocate)
-            output.allocBuffers(320, 180, storedBytes(AV_PIX_FMT_YUV420P, 320, 180), AV_PIX_FMT_YUV420P);
-        output.setLineStride(stride);
+        if (allocate)
+            output.allocBuffers(blockBytes);
+        if (write) {
+            const std::vector<uint8_t> picture = halves(AV_PIX_FMT_YUV420P, 320, 180, 320, kStoredRed, kStoredBlue);
+            handOverPicture(output, picture.data(), picture.size(), {320, 180, declaredStride, AV_PIX_FMT_YUV420P});
+        }
         if (publisherLeaves)
             output.setActive(false, false);
         QImage preview;

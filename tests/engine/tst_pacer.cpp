@@ -285,7 +285,7 @@ private slots:
         ff::FramePtr picture = ff::makeFrame();
         av_frame_ref(picture.get(), Line::picture());
         video.handleVideoFrame(picture.get(), {30000, 1001});
-        StreamSender sender(video);
+        StreamSender sender;
         sender.configure(&output, {30000, 1001}, nullptr);
 
         Line line(0, INT_MAX, true, &sender);

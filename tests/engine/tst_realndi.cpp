@@ -1,9 +1,11 @@
 // The lines' NDI sources at a real receiver of the real NDI runtime, on loopback only: found
 // while the server listens, colour bars on an idle line, and real publishers arriving at their
-// size and rate, in the colours they were made in, with their sound.
+// size and rate, in the colours they were made in, with their sound, and at a new size when
+// they change it.
 #include "ffmpegpublisher.h"
 #include "fetchedndiruntime.h"
 #include "frmarray.h"
+#include "joinedstream.h"
 #include "ndioutput.h"
 #include "ndiwatcher.h"
 #include "realndiserver.h"
@@ -14,6 +16,7 @@
 #include "videohandler.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <QtTest>
 #include <cmath>
@@ -204,6 +207,52 @@ private slots:
         QVERIFY2(worst <= kColourTolerance, qPrintable(where));
     }
 
+    // A publisher that changes its picture size mid-stream, as a mobile encoder does when its
+    // bandwidth changes: the receiver gets the new size on the same connection, in its colours.
+    void aPublisherChangingSizeArrivesAtTheNewSize()
+    {
+        const auto part = [](QSize size, double seconds) {
+            PublishOptions options;
+            options.streamName = "real2";
+            options.pattern = "rgbtestsrc";
+            options.size = size;
+            options.frameRate = "25";
+            options.seconds = seconds;
+            options.colourMatrix = "bt709";
+            options.colourTag = "bt709";
+            return options;
+        };
+        const QList<PublishOptions> parts{part({320, 180}, 6), part({640, 360}, 8)};
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        PublishOptions publish;
+        publish.streamName = "real2";
+        publish.file = joinedStream(parts, folder.path());
+        QVERIFY(!publish.file.isEmpty());
+
+        const auto source = NdiWatcher::find(fetchedNdiRuntime().functions, "Korvel R-Line 2", kFindTimeoutMs);
+        QVERIFY(source);
+        NdiWatcher watcher(fetchedNdiRuntime().functions, *source);
+        FfmpegPublisher publisher(publish);
+        publisher.start(m_server->port());
+        QVERIFY2(watcher.settleOn(parts[0].size, 15, kPublishTimeoutMs), publisher.errorOutput().constData());
+        QVERIFY(watcher.settleOn(parts[1].size, 15, kPublishTimeoutMs));
+        QVERIFY(watcher.receiveUntil([&] { return watcher.report().pictures >= 25; }, 10000));
+        QVERIFY(publisher.isRunning());
+        const ReceiveReport report = watcher.report();
+        QCOMPARE(QSize(report.xres, report.yres), parts[1].size);
+        QCOMPARE(report.rateN, 25);
+
+        PublishOptions rgb = parts[1];
+        rgb.pixelFormat = "rgb24";
+        const QByteArray referenceBytes = FfmpegPublisher::referencePicture(rgb, "rgb24");
+        const QImage reference(reinterpret_cast<const uchar*>(referenceBytes.constData()), rgb.size.width(),
+                               rgb.size.height(), rgb.size.width() * 3, QImage::Format_RGB888);
+        int worst = 0;
+        const QString where = compareColours(watcher.picture(), reference, worst);
+        QVERIFY2(worst <= kColourTolerance, qPrintable(where));
+    }
+
     // Each layout the engine stores and sends, straight from its picture pool to a receiver.
     void storedLayoutsKeepTheirChromaOrder_data()
     {
@@ -227,7 +276,7 @@ private slots:
         timing.startTime = 0;
         VideoHandler handler(pool, timing);
         handler.configure(forceUyvy, {30, 1}, {1, 1000}, &output, nullptr);
-        StreamSender sender(handler);
+        StreamSender sender;
         sender.configure(&output, {30, 1}, nullptr);
         const QSize size(640, 360);
         ff::FramePtr picture = orangePicture(decoded, size);

@@ -2,7 +2,6 @@
 // limited range before they are sent; the others pass as they are.
 #include "frmarray.h"
 #include "logcapture.h"
-#include "ndioutput.h"
 #include "picturelayout.h"
 #include "receivercolours.h"
 #include "streamtiming.h"
@@ -93,9 +92,8 @@ private slots:
         FRMArray pool(FRMArray::kVideo);
         StreamTiming timing;
         timing.startTime = 0;
-        NdiOutput output; // never created: only its line stride is read
         VideoHandler handler(pool, timing);
-        handler.configure(false, {25, 1}, {1, 1000}, &output, nullptr);
+        handler.configure(false, {25, 1}, {1, 1000}, nullptr, nullptr);
         const uint8_t values[3] = {120, 90, 200};
         ff::FramePtr picture = SyntheticFrames::picture(AV_PIX_FMT_YUV420P, 64, 36, values, 32);
         picture->colorspace = AVCOL_SPC_SMPTE170M;
@@ -107,7 +105,7 @@ private slots:
         QCOMPARE(uint32_t(handler.fourCC()), NDIlib_FourCC_video_type_YV12);
         FrameEntry entry;
         QVERIFY(pool.popDue(entry, 40));
-        const int stride = output.lineStride();
+        const int stride = entry.picture.lineStride;
         const int luma = stride * 36;
         // Stored as Y, then V, then U.
         QVERIFY2(qAbs(int(entry.data[0]) - 109) <= 2, qPrintable(QString::number(entry.data[0])));

@@ -1,3 +1,4 @@
+#include "bytedifference.h"
 #include "ffmpegpublisher.h"
 #include "freeport.h"
 #include "logcapture.h"
@@ -41,13 +42,14 @@ struct Rig
     RelayFixture relay;
 };
 
-// The first picture in the video pool, as stored (rows of the output's line stride).
-QByteArray firstPicture(StreamManager& manager)
+// The first picture in the video pool, as stored (rows of its line stride), and its geometry.
+QByteArray firstPicture(StreamManager& manager, PictureGeometry* geometry)
 {
     FrameEntry entry;
     if (!manager.videoPool().popDue(entry, std::numeric_limits<int64_t>::max()))
         return {};
     QByteArray bytes(reinterpret_cast<const char*>(entry.data.get()), entry.size);
+    *geometry = entry.picture;
     manager.videoPool().release(entry);
     return bytes;
 }
@@ -59,16 +61,6 @@ QByteArray unpad(const QByteArray& data, int offset, int stride, int width, int 
     for (int r = 0; r < rows; ++r)
         out.append(data.mid(offset + r * stride, width));
     return out;
-}
-
-double meanAbsoluteDifference(const QByteArray& a, const QByteArray& b)
-{
-    if (a.size() != b.size() || a.isEmpty())
-        return 1e9;
-    double sum = 0;
-    for (int i = 0; i < a.size(); ++i)
-        sum += std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i])));
-    return sum / a.size();
 }
 
 // Hardware device types that FFmpeg knows, split by whether the h264 decoder can use them.
@@ -185,24 +177,24 @@ private slots:
         QVERIFY2(rig.manager.videoPool().count() > 0, publisher.errorOutput().constData());
 
         QVERIFY(log.contains(conversionLog));
-        const QByteArray stored = firstPicture(rig.manager);
-        const NdiOutput& output = rig.binder.output(0);
+        PictureGeometry geometry;
+        const QByteArray stored = firstPicture(rig.manager, &geometry);
         const int w = options.size.width();
         const int h = options.size.height();
-        const int stride = output.lineStride();
+        const int stride = geometry.lineStride;
         QCOMPARE(stored.size(), forceUyvy ? stride * h : stride * h * 3 / 2);
-        QCOMPARE(output.width(), w);
-        QCOMPARE(output.height(), h);
+        QCOMPARE(geometry.width, w);
+        QCOMPARE(geometry.height, h);
 
         if (forceUyvy) {
             QCOMPARE(uint32_t(rig.manager.video().fourCC()), NDIlib_FourCC_video_type_UYVY);
-            QCOMPARE(output.layout(), int(AV_PIX_FMT_UYVY422));
+            QCOMPARE(geometry.layout, AV_PIX_FMT_UYVY422);
             const QByteArray reference = FfmpegPublisher::referencePicture(options, "uyvy422");
             QVERIFY(meanAbsoluteDifference(unpad(stored, 0, stride, w * 2, h), reference) <= tolerance);
             return;
         }
         QCOMPARE(uint32_t(rig.manager.video().fourCC()), NDIlib_FourCC_video_type_YV12);
-        QCOMPARE(output.layout(), int(AV_PIX_FMT_YUV420P));
+        QCOMPARE(geometry.layout, AV_PIX_FMT_YUV420P);
         // The reference is Y, U, V; the pool holds Y, V, U.
         const QByteArray reference = FfmpegPublisher::referencePicture(options, "yuv420p");
         const int chroma = (w / 2) * (h / 2);

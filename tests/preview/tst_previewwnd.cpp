@@ -6,6 +6,7 @@
 #include "previewgenerator.h"
 #include "previewtiles.h"
 #include "pworker.h"
+#include "ringpicture.h"
 #include "settingskeys.h"
 #include "storedcolours.h"
 
@@ -42,9 +43,9 @@ void sendStillPicture(NdiOutput& output, const QColor& colour)
     // Stored as YV12: V before U.
     std::memset(picture.data() + luma, v, size_t(luma / 4));
     std::memset(picture.data() + luma + luma / 4, u, size_t(luma / 4));
-    output.allocBuffers(kWidth, kHeight, picture.size(), AV_PIX_FMT_YUV420P);
-    output.setLineStride(kWidth);
-    output.writeNextBuffer(reinterpret_cast<const uint8_t*>(picture.constData()), size_t(picture.size()));
+    output.allocBuffers(picture.size());
+    handOverPicture(output, reinterpret_cast<const uint8_t*>(picture.constData()), size_t(picture.size()),
+                    {kWidth, kHeight, kWidth, AV_PIX_FMT_YUV420P});
     // Last, as a bound line: the preview asks active outputs only.
     output.setActive(true, false);
 }
@@ -320,8 +321,7 @@ void TestPreviewWnd::boundLineBeforeItsFirstPicture()
 {
     StillLines lines({QColor()}, m_store.get());
     NdiOutput& output = *lines.outputs[0];
-    output.allocBuffers(320, 180, 320 * 180 * 3 / 2, AV_PIX_FMT_YUV420P);
-    output.setLineStride(320);
+    output.allocBuffers(320 * 180 * 3 / 2);
     output.setActive(true, false);
     lines.shown->clear();
     QVERIFY(lines.waitForRefreshes(2));

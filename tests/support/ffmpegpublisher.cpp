@@ -93,13 +93,14 @@ QString FfmpegPublisher::url(quint16 port, const QString& streamName, const QStr
     return QString("rtmp://%1:%2/live/%3").arg(host).arg(port).arg(streamName);
 }
 
-void FfmpegPublisher::start(quint16 port)
+QStringList FfmpegPublisher::inputArguments(const PublishOptions& o)
 {
-    const PublishOptions& o = m_options;
     QStringList args{"-hide_banner", "-nostdin", "-loglevel", "error"};
     // -re is -readrate 1; given both, ffmpeg keeps -readrate with a warning.
     if (o.realtime)
         args << (o.readRate == 1.0 ? QStringList{"-re"} : QStringList{"-readrate", QString::number(o.readRate, 'g', 10)});
+    if (!o.file.isEmpty())
+        return args << "-i" << o.file << "-c" << "copy";
     args << "-f" << "lavfi" << "-i" << sourceFor(o);
     if (o.audio)
         args << "-f" << "lavfi" << "-i" << audioSourceFor(o);
@@ -110,8 +111,12 @@ void FfmpegPublisher::start(quint16 port)
         args << "-qp" << "0";
     if (o.audio)
         args << "-c:a" << "aac" << "-ac" << "2" << "-b:a" << "128k";
-    args << "-f" << "flv" << url(port, o.streamName, o.host);
-    m_process.setArguments(args);
+    return args;
+}
+
+void FfmpegPublisher::start(quint16 port)
+{
+    m_process.setArguments(inputArguments(m_options) << "-f" << "flv" << url(port, m_options.streamName, m_options.host));
     m_process.start();
     m_process.waitForStarted();
 }
@@ -171,4 +176,14 @@ QByteArray FfmpegPublisher::referencePicture(const PublishOptions& options, cons
                             sourceFor(options), "-frames:v", "1", "-vf", filter, "-f", "rawvideo", "-"});
     ffmpeg.waitForFinished(30000);
     return ffmpeg.readAllStandardOutput();
+}
+
+bool FfmpegPublisher::encodeToFile(const PublishOptions& options, const QString& path, double startSeconds)
+{
+    PublishOptions asFastAsItGoes = options;
+    asFastAsItGoes.realtime = false;
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", inputArguments(asFastAsItGoes) << "-y" << "-output_ts_offset" << QString::number(startSeconds)
+                                                          << "-f" << "mpegts" << path);
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
 }

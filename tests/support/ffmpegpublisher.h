@@ -31,6 +31,8 @@ struct PublishOptions
     // Black pictures with one white picture at each whole second (the first picture at or after
     // it), and silence with a 50 ms 1 kHz burst starting at that picture's time: for A/V sync.
     bool flashAndBeep = false;
+    // A stream prepared beforehand (encodeToFile), sent as it is instead of the synthetic one.
+    QString file;
 };
 
 // A small stream at kSmallStreamFps under the given name, as the tests of whole lines send it.
@@ -59,9 +61,16 @@ public:
     // The first picture of the same synthetic source, as raw bytes in the given pixel format
     // (planes packed without padding, in FFmpeg's plane order).
     static QByteArray referencePicture(const PublishOptions& options, const QString& pixelFormat);
+    // Encodes the synthetic stream into an MPEG-TS file whose times start `startSeconds` later,
+    // so that parts of different sizes or layouts can be joined end to end into one stream.
+    static bool encodeToFile(const PublishOptions& options, const QString& path, double startSeconds);
     static QString url(quint16 port, const QString& streamName, const QString& host = "127.0.0.1");
 
 private:
+    // What the ffmpeg program is given before its output: what it reads, at what pace, and how
+    // it encodes it.
+    static QStringList inputArguments(const PublishOptions& options);
+
     PublishOptions m_options;
     QProcess m_process;
 };
