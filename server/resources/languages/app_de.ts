@@ -127,6 +127,22 @@
         <source>rec:on</source>
         <translation>Aufnahme:an</translation>
     </message>
+    <message>
+        <source>sound format not supported: pictures only</source>
+        <translation>Tonformat nicht unterstützt: nur Bild</translation>
+    </message>
+    <message>
+        <source>sound decoder failed: pictures only</source>
+        <translation>Tondecoder fehlgeschlagen: nur Bild</translation>
+    </message>
+    <message>
+        <source>sound cannot be converted: pictures only</source>
+        <translation>Ton nicht umwandelbar: nur Bild</translation>
+    </message>
+    <message>
+        <source>no sound decoded: pictures only</source>
+        <translation>kein Ton dekodiert: nur Bild</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

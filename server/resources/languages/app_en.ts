@@ -127,6 +127,22 @@
         <source>rec:on</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>sound format not supported: pictures only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>sound decoder failed: pictures only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>sound cannot be converted: pictures only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no sound decoded: pictures only</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
