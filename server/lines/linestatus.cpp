@@ -44,13 +44,13 @@ QString LineStatus::soundProblemText() const
     case SoundProblem::None:
         break;
     case SoundProblem::NoDecoder:
-        return tr("sound format not supported: pictures only");
+        return tr("no sound: unsupported");
     case SoundProblem::DecoderFailed:
-        return tr("sound decoder failed: pictures only");
+        return tr("no sound: decoder failed");
     case SoundProblem::CannotConvert:
-        return tr("sound cannot be converted: pictures only");
+        return tr("no sound: cannot convert");
     case SoundProblem::NothingDecoded:
-        return tr("no sound decoded: pictures only");
+        return tr("no sound: none decodable");
     }
     return QString();
 }

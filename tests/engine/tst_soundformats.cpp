@@ -146,9 +146,9 @@ private slots:
         QTest::addColumn<QString>("tileText");
         QTest::addColumn<QString>("logText");
         QTest::newRow("no decoder") << int(FlvSoundFixture::kDeviceSpecificSound) << QByteArray()
-                                    << "sound format not supported: pictures only" << "no decoder for its format";
+                                    << "no sound: unsupported" << "no decoder for its format";
         QTest::newRow("nothing decodes") << int(FlvSoundFixture::kAacSound) << FlvSoundFixture::aacRawFrame()
-                                         << "no sound decoded: pictures only" << "no sound frame decoded";
+                                         << "no sound: none decodable" << "no sound frame decoded";
     }
 
     void unplayableSoundLeavesPictures()

@@ -62,10 +62,10 @@ void TestLineStatus::statisticsTellWhySoundIsMissing_data()
     QTest::addColumn<SoundProblem>("problem");
     QTest::addColumn<QString>("line");
     QTest::newRow("sound plays") << SoundProblem::None << "";
-    QTest::newRow("no decoder") << SoundProblem::NoDecoder << "<br/>sound format not supported: pictures only";
-    QTest::newRow("decoder failed") << SoundProblem::DecoderFailed << "<br/>sound decoder failed: pictures only";
-    QTest::newRow("cannot convert") << SoundProblem::CannotConvert << "<br/>sound cannot be converted: pictures only";
-    QTest::newRow("nothing decoded") << SoundProblem::NothingDecoded << "<br/>no sound decoded: pictures only";
+    QTest::newRow("no decoder") << SoundProblem::NoDecoder << "<br/>no sound: unsupported";
+    QTest::newRow("decoder failed") << SoundProblem::DecoderFailed << "<br/>no sound: decoder failed";
+    QTest::newRow("cannot convert") << SoundProblem::CannotConvert << "<br/>no sound: cannot convert";
+    QTest::newRow("nothing decoded") << SoundProblem::NothingDecoded << "<br/>no sound: none decodable";
 }
 
 // Below the figures; the status record stays as it is.

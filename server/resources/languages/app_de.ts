@@ -128,20 +128,20 @@
         <translation>Aufnahme:an</translation>
     </message>
     <message>
-        <source>sound format not supported: pictures only</source>
-        <translation>Tonformat nicht unterstützt: nur Bild</translation>
+        <source>no sound: unsupported</source>
+        <translation>kein Ton: fremdes Format</translation>
     </message>
     <message>
-        <source>sound decoder failed: pictures only</source>
-        <translation>Tondecoder fehlgeschlagen: nur Bild</translation>
+        <source>no sound: decoder failed</source>
+        <translation>kein Ton: Decoderfehler</translation>
     </message>
     <message>
-        <source>sound cannot be converted: pictures only</source>
-        <translation>Ton nicht umwandelbar: nur Bild</translation>
+        <source>no sound: cannot convert</source>
+        <translation>kein Ton: nicht wandelbar</translation>
     </message>
     <message>
-        <source>no sound decoded: pictures only</source>
-        <translation>kein Ton dekodiert: nur Bild</translation>
+        <source>no sound: none decodable</source>
+        <translation>kein Ton: nichts dekodiert</translation>
     </message>
 </context>
 <context>

@@ -128,19 +128,19 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>sound format not supported: pictures only</source>
+        <source>no sound: unsupported</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>sound decoder failed: pictures only</source>
+        <source>no sound: decoder failed</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>sound cannot be converted: pictures only</source>
+        <source>no sound: cannot convert</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>no sound decoded: pictures only</source>
+        <source>no sound: none decodable</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
