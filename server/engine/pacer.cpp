@@ -59,6 +59,13 @@ void Pacer::setMedia(AVRational frameRate, bool withAudio)
     m_withAudio.store(withAudio);
 }
 
+void Pacer::dropSound()
+{
+    if (!m_withAudio.exchange(false))
+        return;
+    m_audio.trimBefore(std::numeric_limits<int64_t>::max(), false);
+}
+
 double Pacer::setPoint() const
 {
     return std::max(double(m_startDelay.load()), kMinimumFill);
@@ -239,7 +246,7 @@ int64_t Pacer::sendAudioDue(double dueMs)
 
 void Pacer::sendAudio(const FrameEntry& entry)
 {
-    const int rate = entry.sampleRate > 0 ? entry.sampleRate : 48000;
+    const int rate = entry.sampleRate;
     // Sound is followed by its sample count, not by its stamps, which are whole ms; only a
     // stamp that strays further means a gap.
     if (m_soundInMs < 0 || std::fabs(double(entry.time) - m_soundInMs) > kSoundGapMs)

@@ -39,6 +39,10 @@ public:
     // Per connection, before pacing starts.
     void configure(int startDelay, int maxDelay);
     void setMedia(AVRational frameRate, bool withAudio);
+    // From the pacing thread, at any time: the line goes on with its pictures only, whatever
+    // sound is still buffered is let go.
+    void dropSound();
+    bool withAudio() const { return m_withAudio.load(); }
     // For measurements; none in the program.
     void setProbe(LatencyProbe* probe) { m_probe.store(probe); }
 

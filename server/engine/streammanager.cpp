@@ -14,6 +14,7 @@
 #include <QTcpSocket>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <exception>
 #include <malloc.h>
 #include <mutex>
@@ -26,6 +27,9 @@ constexpr int kPacingStopMs = 2000;
 // How far decoding may trail the connection when pacing starts, and how long to wait for it.
 constexpr int64_t kCatchUpMs = 150;
 constexpr int kCatchUpWaitMs = 3000;
+// Pictures buffered while not one frame of the stream's sound reached its pool: past this much,
+// the line goes on with its pictures only.
+constexpr double kSoundWaitMs = 1000.0;
 constexpr int kWakeListenMs = 2000;
 // How much of a stream discovery reads before it takes a medium it has not seen to be absent.
 constexpr int64_t kDiscoveryMs = 200;
@@ -64,6 +68,7 @@ void StreamManager::applyStartValues()
     m_decodedFrames.store(0);
     m_packetsRead.store(0);
     m_audioPoolNeedsAllocation.store(true);
+    m_soundProblem.store(SoundProblem::None);
     m_settings = StreamSettings();
     m_output.store(nullptr);
     {
@@ -264,7 +269,8 @@ void StreamManager::serveConnection()
     if (m_ignoreAudio.load())
         qDebug() << "IGNORE AUDIO";
     // FLV's sequence headers and metadata are all discovery needs: the rate comes as the encoder
-    // declares it, and a medium that has not shown up within kDiscoveryMs of the stream is absent.
+    // declares it, and a medium that has not shown its parameters within kDiscoveryMs of the
+    // stream (sound no decoder knows never does) is taken to be absent or unknown.
     m_input->fps_probe_size = 0;
     m_input->max_analyze_duration = kDiscoveryMs * 1000;
     if (avformat_find_stream_info(m_input.get(), nullptr) < 0)
@@ -322,6 +328,21 @@ bool StreamManager::findVideoStream(const AVCodec** codec)
 void StreamManager::findAudioStream(const AVCodec** codec)
 {
     m_audioIndex = av_find_best_stream(m_input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, codec, 0);
+    if (m_audioIndex == AVERROR_DECODER_NOT_FOUND) {
+        const int index = av_find_best_stream(m_input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        const AVCodecParameters* params = index >= 0 ? m_input->streams[index]->codecpar : nullptr;
+        // Its packets are not read any further.
+        if (index >= 0)
+            m_input->streams[index]->discard = AVDISCARD_ALL;
+        giveUpSound(SoundProblem::NoDecoder,
+                    params ? QString("no decoder for its format (%1, tag %2)")
+                                 .arg(avcodec_get_name(params->codec_id))
+                                 .arg(params->codec_tag)
+                           : QString("no decoder for its format"));
+        m_audioIndex = -1;
+        *codec = nullptr;
+        return;
+    }
     if (m_audioIndex < 0) {
         av_log(nullptr, AV_LOG_ERROR, "Cannot find a audio stream in the input file\n");
         m_ignoreAudio.store(true);
@@ -341,7 +362,12 @@ void StreamManager::openDecoders(const AVCodec* videoCodec, const AVCodec* audio
 
     if (audioCodec) {
         m_audioDecoder = std::make_unique<Decoder>(warnUser, [] {});
-        m_audioDecoder->openAudio(audioCodec, m_input->streams[m_audioIndex]->codecpar);
+        if (m_audioDecoder->openAudio(audioCodec, m_input->streams[m_audioIndex]->codecpar)) {
+            m_soundConverter = std::make_unique<SoundConverter>(kAudioBlockSize);
+        } else {
+            m_audioDecoder.reset();
+            giveUpSound(SoundProblem::DecoderFailed, QString("the %1 decoder does not open").arg(audioCodec->name));
+        }
     }
 }
 
@@ -402,7 +428,7 @@ void StreamManager::queuePacket(AVPacket* packet)
     }
 
     const bool video = packet->stream_index == m_videoIndex;
-    const bool audio = !video && packet->stream_index == m_audioIndex && !m_ignoreAudio.load() && m_audioDecoder;
+    const bool audio = !video && packet->stream_index == m_audioIndex && soundInUse() && m_audioDecoder;
     if (!video && !audio)
         return;
     mendTimeline(packet, video ? TimelineMender::Video : TimelineMender::Audio);
@@ -459,25 +485,64 @@ void StreamManager::decodeAudioPackets()
         ff::PacketPtr packet = m_audioQueue.take();
         if (!packet)
             return;
-        const Decoder::Result result = m_audioDecoder->decode(packet.get(), [this](AVFrame* frame) {
-            if (m_audioPoolNeedsAllocation.exchange(false))
-                m_audioPool.allocate(kAudioPoolBlocks, kAudioBlockSize);
-            if (!StreamTiming::hasTime(frame->pts))
-                return;
-            const int64_t t = m_timing.sinceStart(frame->pts, m_audioTimeBase);
-            const int64_t clock = m_timing.clock.load();
-            if (t > clock) {
-                m_audioPool.push(frame, t, 0.0);
-                m_timing.lastAudioTime.store(t);
-            } else {
-                qDebug() << "-- old audio frame" << t << clock;
-            }
-        });
+        // Sound given up on: its packets are let go.
+        if (!soundInUse())
+            continue;
+        const Decoder::Result result =
+            m_audioDecoder->decode(packet.get(), [this](AVFrame* frame) { poolSound(frame); });
         if (result == Decoder::Result::SendFailed)
             av_log(nullptr, AV_LOG_ERROR, "Error while sending a packet to the AUDIO decoder\n");
         else if (result == Decoder::Result::ReceiveFailed)
             av_log(nullptr, AV_LOG_ERROR, "Error while receiving a frame from the AUDIO decoder\n");
     }
+}
+
+// Converted to 48 kHz planar float, in pieces that fit the pool's blocks; only what reaches the
+// pool counts as the latest sound.
+void StreamManager::poolSound(const AVFrame* frame)
+{
+    if (!soundInUse())
+        return;
+    if (m_audioPoolNeedsAllocation.exchange(false))
+        m_audioPool.allocate(kAudioPoolBlocks, kAudioBlockSize);
+    double timeMs = m_soundConverter->nextInputMs();
+    if (StreamTiming::hasTime(frame->pts))
+        timeMs = double(frame->pts) * av_q2d(m_audioTimeBase) * 1000.0 - double(m_timing.startTime.load());
+    else if (timeMs < 0)
+        return;
+    const bool converted = m_soundConverter->convert(frame, timeMs, [this](const AVFrame* piece, double pieceMs) {
+        const auto t = int64_t(std::llround(pieceMs));
+        const int64_t clock = m_timing.clock.load();
+        if (t <= clock) {
+            qDebug() << "-- old audio frame" << t << clock;
+            return;
+        }
+        if (m_audioPool.push(piece, t, 0.0))
+            m_timing.lastAudioTime.store(t);
+    });
+    if (!converted)
+        giveUpSound(SoundProblem::CannotConvert, m_soundConverter->error());
+}
+
+// The first problem stays; the pacing follows at its next step.
+void StreamManager::giveUpSound(SoundProblem problem, const QString& detail)
+{
+    SoundProblem none = SoundProblem::None;
+    if (!m_soundProblem.compare_exchange_strong(none, problem))
+        return;
+    qWarning().noquote() << "-- SOUND UNAVAILABLE, PICTURES ONLY:" << detail;
+}
+
+// Pacing thread: a stream whose sound has yet to give one frame after about a second of
+// pictures, with its decoder idle, plays without it; the pacer follows a sound given up.
+void StreamManager::followSound()
+{
+    if (soundInUse() && !m_pacer.isStarted() && m_timing.lastAudioTime.load() < 0
+        && m_videoPool.total() >= kSoundWaitMs && m_audioQueue.size() == 0)
+        giveUpSound(SoundProblem::NothingDecoded,
+                    QString("no sound frame decoded with %1 ms of pictures").arg(m_videoPool.total()));
+    if (!soundInUse() && m_pacer.withAudio())
+        m_pacer.dropSound();
 }
 
 void StreamManager::stopPacketHandlers()
@@ -497,7 +562,7 @@ void StreamManager::startPacing()
 {
     // A rate below one frame a second would give an endless frame; it is paced as one.
     const AVRational rate = FrameRate::isUsable(frameRateInUse()) ? frameRateInUse() : AVRational{1, 1};
-    m_pacer.setMedia(rate, !m_ignoreAudio.load());
+    m_pacer.setMedia(rate, soundInUse());
     m_pacer.setProbe(m_probe);
     m_sender.configure(m_output.load(), rate, m_probe);
     m_generator = std::make_unique<Generator>(FrameRate::frameMs(rate), [this](int64_t nowNs) { return pacingStep(nowNs); });
@@ -508,8 +573,9 @@ int64_t StreamManager::pacingStep(int64_t nowNs)
 {
     if (m_stop.load())
         return nowNs + int64_t(FrameRate::frameMs(frameRateInUse()) * 1e6);
+    followSound();
     if (!m_pacer.isStarted() && !decodersCaughtUp()) {
-        m_pacer.dropBacklog(!m_ignoreAudio.load());
+        m_pacer.dropBacklog(soundInUse());
         return nowNs + int64_t(m_video.frameDuration() * 1e6);
     }
     return m_pacer.step(nowNs);
@@ -525,7 +591,7 @@ bool StreamManager::decodersCaughtUp()
         m_catchUpWait.start();
     const auto behind = [](int64_t read, int64_t decoded) { return read - decoded > kCatchUpMs; };
     const bool videoBehind = behind(m_timing.lastVideoRead.load(), m_timing.lastVideoTime.load());
-    const bool audioBehind = !m_ignoreAudio.load()
+    const bool audioBehind = soundInUse()
                              && behind(m_timing.lastAudioRead.load(), m_timing.lastAudioTime.load());
     return (!videoBehind && !audioBehind) || m_catchUpWait.hasExpired(kCatchUpWaitMs);
 }
@@ -573,6 +639,7 @@ void StreamManager::teardown()
     m_audioQueue.clear();
     m_videoDecoder.reset();
     m_audioDecoder.reset();
+    m_soundConverter.reset();
     m_input.reset();
     // The connection's pictures leave free memory spread over the allocator's per-thread
     // arenas; handing it back keeps hours of publishers coming and going from growing the process.

@@ -9,6 +9,8 @@
 #include "generator.h"
 #include "packetqueue.h"
 #include "pacer.h"
+#include "soundconverter.h"
+#include "soundproblem.h"
 #include "streamsender.h"
 #include "streamsettings.h"
 #include "streamtiming.h"
@@ -60,6 +62,9 @@ public:
     // Packets of the stream read since the decoders opened; each one also went to the recorder.
     int64_t packetsRead() const { return m_packetsRead.load(); }
     bool ignoresAudio() const { return m_ignoreAudio.load(); }
+    // Why the line plays its pictures without the sound it was sent; None while it has sound
+    // or was sent none.
+    SoundProblem soundProblem() const { return m_soundProblem.load(); }
     const VideoHandler& video() const { return m_video; }
     // Its buffer resets and underruns, for measurements.
     const Pacer& pacer() const { return m_pacer; }
@@ -104,6 +109,10 @@ private:
     void mendTimeline(AVPacket* packet, TimelineMender::Medium medium);
     void decodeVideoPackets();
     void decodeAudioPackets();
+    bool soundInUse() const { return !m_ignoreAudio.load() && m_soundProblem.load() == SoundProblem::None; }
+    void poolSound(const AVFrame* frame);
+    void giveUpSound(SoundProblem problem, const QString& detail);
+    void followSound();
     void teardown();
     void stopPacketHandlers();
     void startPacing();
@@ -131,6 +140,7 @@ private:
     std::atomic<int64_t> m_decodedFrames{0};
     std::atomic<int64_t> m_packetsRead{0};
     std::atomic<bool> m_audioPoolNeedsAllocation{true};
+    std::atomic<SoundProblem> m_soundProblem{SoundProblem::None};
 
     mutable std::mutex m_linkLock;  // guards the relay link, its byte count and the stream key
     RelayLink* m_relay = nullptr;
@@ -146,6 +156,7 @@ private:
     AVRational m_frameRate{0, 1};
     std::unique_ptr<Decoder> m_videoDecoder;
     std::unique_ptr<Decoder> m_audioDecoder;
+    std::unique_ptr<SoundConverter> m_soundConverter;  // audio handler thread, once opened
     std::unique_ptr<StreamDumper> m_recorder;  // manager thread only; none when the line does not record
 
     TimelineMender m_mender;  // manager thread only

@@ -32,7 +32,27 @@ QString LineStatus::statisticsText() const
     text += "<br/>" + tr("bitrate") + QString(": %1 Kbs").arg(bitrate);
     if (drops >= 1)
         text += "  " + tr("drops") + QString(": %1").arg(drops);
+    const QString sound = soundProblemText();
+    if (!sound.isEmpty())
+        text += "<br/>" + sound;
     return text;
+}
+
+QString LineStatus::soundProblemText() const
+{
+    switch (soundProblem) {
+    case SoundProblem::None:
+        break;
+    case SoundProblem::NoDecoder:
+        return tr("no sound: unsupported");
+    case SoundProblem::DecoderFailed:
+        return tr("no sound: decoder failed");
+    case SoundProblem::CannotConvert:
+        return tr("no sound: cannot convert");
+    case SoundProblem::NothingDecoded:
+        return tr("no sound: none decodable");
+    }
+    return QString();
 }
 
 QString LineStatus::processingParameters() const

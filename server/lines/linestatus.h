@@ -2,6 +2,8 @@
 // A line's condition at one moment, and the three ways it is shown: the JSON status record,
 // the statistics block of the tile, and the processing parameters above it.
 
+#include "soundproblem.h"
+
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QString>
@@ -30,8 +32,12 @@ public:
     bool record = false;
     int frameWidth = 0;
     int frameHeight = 0;
+    // Shown on the tile only: the status record keeps its members.
+    SoundProblem soundProblem = SoundProblem::None;
 
     QJsonObject toJson() const;
     QString statisticsText() const;
     QString processingParameters() const;
+    // Why the line plays pictures without its sound, in words; empty when it does not.
+    QString soundProblemText() const;
 };

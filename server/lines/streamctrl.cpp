@@ -378,6 +378,7 @@ LineStatus StreamCtrl::status() const
         s.sourceRate = FrameRate::text(rate);
         s.frameWidth = manager->video().width();
         s.frameHeight = manager->video().height();
+        s.soundProblem = manager->soundProblem();
     }
     return s;
 }

@@ -32,15 +32,23 @@ private slots:
     void flashesAndBeepsArriveTogether_data()
     {
         QTest::addColumn<QString>("frameRate");
-        QTest::newRow("25 fps") << "25";
-        QTest::newRow("29.97 fps") << "30000/1001";
+        QTest::addColumn<QString>("audioCodec");
+        QTest::addColumn<int>("sampleRate");
+        QTest::newRow("25 fps") << "25" << "aac" << 48000;
+        QTest::newRow("29.97 fps") << "30000/1001" << "aac" << 48000;
+        // Sound resampled to 48 kHz on its way: as much in step.
+        QTest::newRow("25 fps, PCM at 44.1 kHz") << "25" << "pcm_s16le" << 44100;
     }
 
     void flashesAndBeepsArriveTogether()
     {
         QFETCH(QString, frameRate);
+        QFETCH(QString, audioCodec);
+        QFETCH(int, sampleRate);
         PublishOptions options = smallStream("sync1", kMediaSeconds);
         options.frameRate = frameRate;
+        options.audioCodec = audioCodec;
+        options.sampleRate = sampleRate;
         options.flashAndBeep = true;
         FfmpegPublisher publisher(options);
         publisher.start(m_server->port());

@@ -123,7 +123,7 @@ private slots:
         manager.startListening(QString("rtmp://127.0.0.1:%1").arg(port), port);
         PublishOptions publish;
         publish.streamName = "change";
-        publish.file = stream;
+        publish.inputFile = stream;
         FfmpegPublisher publisher(publish);
         publisher.start(relay.publicPort());
 

@@ -227,8 +227,8 @@ private slots:
         QVERIFY(folder.isValid());
         PublishOptions publish;
         publish.streamName = "real2";
-        publish.file = joinedStream(parts, folder.path());
-        QVERIFY(!publish.file.isEmpty());
+        publish.inputFile = joinedStream(parts, folder.path());
+        QVERIFY(!publish.inputFile.isEmpty());
 
         const auto source = NdiWatcher::find(fetchedNdiRuntime().functions, "Korvel R-Line 2", kFindTimeoutMs);
         QVERIFY(source);

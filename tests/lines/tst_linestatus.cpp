@@ -4,12 +4,16 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(SoundProblem)
+
 class TestLineStatus : public QObject
 {
     Q_OBJECT
 private slots:
     void statisticsText_data();
     void statisticsText();
+    void statisticsTellWhySoundIsMissing_data();
+    void statisticsTellWhySoundIsMissing();
     void processingParameters_data();
     void processingParameters();
     void recordHasSeventeenMembersInOrder();
@@ -51,6 +55,33 @@ void TestLineStatus::statisticsText()
     status.bitrate = bitrate;
     status.drops = drops;
     QCOMPARE(status.statisticsText(), expected);
+}
+
+void TestLineStatus::statisticsTellWhySoundIsMissing_data()
+{
+    QTest::addColumn<SoundProblem>("problem");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("sound plays") << SoundProblem::None << "";
+    QTest::newRow("no decoder") << SoundProblem::NoDecoder << "<br/>no sound: unsupported";
+    QTest::newRow("decoder failed") << SoundProblem::DecoderFailed << "<br/>no sound: decoder failed";
+    QTest::newRow("cannot convert") << SoundProblem::CannotConvert << "<br/>no sound: cannot convert";
+    QTest::newRow("nothing decoded") << SoundProblem::NothingDecoded << "<br/>no sound: none decodable";
+}
+
+// Below the figures; the status record stays as it is.
+void TestLineStatus::statisticsTellWhySoundIsMissing()
+{
+    QFETCH(SoundProblem, problem);
+    QFETCH(QString, line);
+    LineStatus status;
+    status.decodeFps = 25;
+    status.soundProblem = problem;
+    QCOMPARE(status.statisticsText(), "<b><center>Processing info</center></b><br/>decoded fps: 25<br/>"
+                                      "a/v buffers: 0 ms, 0 ms <br/>bitrate: 0 Kbs"
+                                          + line);
+    LineStatus without = status;
+    without.soundProblem = SoundProblem::None;
+    QCOMPARE(status.toJson(), without.toJson());
 }
 
 void TestLineStatus::processingParameters_data()

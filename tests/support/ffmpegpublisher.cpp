@@ -48,7 +48,7 @@ QString audioSourceFor(const PublishOptions& o)
 {
     if (o.flashAndBeep)
         return beepSource(o);
-    const QString sine = QString("sine=frequency=1000:sample_rate=%1").arg(o.sampleRate);
+    const QString sine = QString("sine=frequency=%1:sample_rate=%2").arg(o.toneFrequency).arg(o.sampleRate);
     if (!o.distinctChannels)
         return sine;
     return QString("%1[l];%1,volume=0.25[r];[l][r]join=inputs=2:channel_layout=stereo[out0]").arg(sine);
@@ -99,8 +99,8 @@ QStringList FfmpegPublisher::inputArguments(const PublishOptions& o)
     // -re is -readrate 1; given both, ffmpeg keeps -readrate with a warning.
     if (o.realtime)
         args << (o.readRate == 1.0 ? QStringList{"-re"} : QStringList{"-readrate", QString::number(o.readRate, 'g', 10)});
-    if (!o.file.isEmpty())
-        return args << "-i" << o.file << "-c" << "copy";
+    if (!o.inputFile.isEmpty())
+        return args << "-i" << o.inputFile << "-c" << "copy";
     args << "-f" << "lavfi" << "-i" << sourceFor(o);
     if (o.audio)
         args << "-f" << "lavfi" << "-i" << audioSourceFor(o);
@@ -109,8 +109,11 @@ QStringList FfmpegPublisher::inputArguments(const PublishOptions& o)
          << "-pix_fmt" << o.pixelFormat << colourArguments(o);
     if (o.lossless)
         args << "-qp" << "0";
-    if (o.audio)
-        args << "-c:a" << "aac" << "-ac" << "2" << "-b:a" << "128k";
+    if (o.audio) {
+        args << "-c:a" << o.audioCodec << "-ac" << QString::number(o.audioChannels);
+        if (o.audioCodec == "aac" || o.audioCodec == "libmp3lame")
+            args << "-b:a" << "128k";
+    }
     return args;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // A real RTMP publisher: the ffmpeg program encoding synthetic pictures (and tone) with
-// libx264 and AAC, as an encoder in the field would send them.
+// libx264 and AAC (or another sound encoder), as an encoder in the field would send them.
 
 #include <QByteArray>
 #include <QProcess>
@@ -31,8 +31,14 @@ struct PublishOptions
     // Black pictures with one white picture at each whole second (the first picture at or after
     // it), and silence with a 50 ms 1 kHz burst starting at that picture's time: for A/V sync.
     bool flashAndBeep = false;
-    // A stream prepared beforehand (encodeToFile), sent as it is instead of the synthetic one.
-    QString file;
+    // The sound's encoder as `ffmpeg -c:a` names it ("aac", "libmp3lame", "pcm_s16le",
+    // "nellymoser", "libspeex", ...), its channel count and the tone's frequency in Hz.
+    QString audioCodec = "aac";
+    int audioChannels = 2;
+    int toneFrequency = 1000;
+    // A stream prepared beforehand (encodeToFile, or a file of the test's own), sent as it is
+    // (-c copy) instead of the synthetic sources.
+    QString inputFile;
 };
 
 // A small stream at kSmallStreamFps under the given name, as the tests of whole lines send it.

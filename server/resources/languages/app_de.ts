@@ -127,6 +127,22 @@
         <source>rec:on</source>
         <translation>Aufnahme:an</translation>
     </message>
+    <message>
+        <source>no sound: unsupported</source>
+        <translation>kein Ton: fremdes Format</translation>
+    </message>
+    <message>
+        <source>no sound: decoder failed</source>
+        <translation>kein Ton: Decoderfehler</translation>
+    </message>
+    <message>
+        <source>no sound: cannot convert</source>
+        <translation>kein Ton: nicht wandelbar</translation>
+    </message>
+    <message>
+        <source>no sound: none decodable</source>
+        <translation>kein Ton: nichts dekodiert</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

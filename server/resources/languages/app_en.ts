@@ -127,6 +127,22 @@
         <source>rec:on</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>no sound: unsupported</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no sound: decoder failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no sound: cannot convert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no sound: none decodable</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
