@@ -66,6 +66,14 @@ void Pacer::dropSound()
     m_audio.trimBefore(std::numeric_limits<int64_t>::max(), false);
 }
 
+void Pacer::takeSound()
+{
+    if (m_withAudio.exchange(true))
+        return;
+    if (m_phase.load() == Phase::Playing)
+        m_phase.store(Phase::Filling);
+}
+
 double Pacer::setPoint() const
 {
     return std::max(double(m_startDelay.load()), kMinimumFill);

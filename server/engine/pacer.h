@@ -42,6 +42,9 @@ public:
     // From the pacing thread, at any time: the line goes on with its pictures only, whatever
     // sound is still buffered is let go.
     void dropSound();
+    // From the pacing thread: sound that came late joins; a line already playing its pictures
+    // fills again, so that both start together.
+    void takeSound();
     bool withAudio() const { return m_withAudio.load(); }
     // For measurements; none in the program.
     void setProbe(LatencyProbe* probe) { m_probe.store(probe); }

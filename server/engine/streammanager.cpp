@@ -68,6 +68,7 @@ void StreamManager::applyStartValues()
     m_decodedFrames.store(0);
     m_packetsRead.store(0);
     m_audioPoolNeedsAllocation.store(true);
+    m_lateSoundMs = 0.0;
     m_soundProblem.store(SoundProblem::None);
     m_settings = StreamSettings();
     m_output.store(nullptr);
@@ -354,21 +355,52 @@ void StreamManager::findAudioStream(const AVCodec** codec)
 
 void StreamManager::openDecoders(const AVCodec* videoCodec, const AVCodec* audioCodec)
 {
-    auto warnUser = [this](const QString& title, const QString& text) { emit errorMessage(title, text); };
-    m_videoDecoder = std::make_unique<Decoder>(warnUser, [this] { requestStop(); });
+    m_videoDecoder = std::make_unique<Decoder>(userWarnings(), [this] { requestStop(); });
     m_videoDecoder->openVideo(videoCodec, m_input->streams[m_videoIndex]->codecpar,
                               AVHWDeviceType(m_settings.hwDeviceType), m_settings.decoderThreads);
     m_hwDeviceType.store(m_videoDecoder->deviceType());
 
-    if (audioCodec) {
-        m_audioDecoder = std::make_unique<Decoder>(warnUser, [] {});
-        if (m_audioDecoder->openAudio(audioCodec, m_input->streams[m_audioIndex]->codecpar)) {
-            m_soundConverter = std::make_unique<SoundConverter>(kAudioBlockSize);
-        } else {
-            m_audioDecoder.reset();
-            giveUpSound(SoundProblem::DecoderFailed, QString("the %1 decoder does not open").arg(audioCodec->name));
-        }
+    if (audioCodec)
+        openSound(audioCodec);
+}
+
+Decoder::WarningSink StreamManager::userWarnings()
+{
+    return [this](const QString& title, const QString& text) { emit errorMessage(title, text); };
+}
+
+void StreamManager::openSound(const AVCodec* codec)
+{
+    m_audioDecoder = std::make_unique<Decoder>(userWarnings(), [] {});
+    if (m_audioDecoder->openAudio(codec, m_input->streams[m_audioIndex]->codecpar)) {
+        m_soundConverter = std::make_unique<SoundConverter>(kAudioBlockSize);
+    } else {
+        m_audioDecoder.reset();
+        giveUpSound(SoundProblem::DecoderFailed, QString("the %1 decoder does not open").arg(codec->name));
     }
+}
+
+// Discovery gives a medium kDiscoveryMs to show up: sound that starts later (its encoder began
+// after the camera's) is taken up when its first packet comes.
+bool StreamManager::takeLateSound(int streamIndex)
+{
+    const AVStream* stream = m_input->streams[streamIndex];
+    if (m_audioIndex >= 0 || m_settings.ignoreAudio || stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO
+        || m_soundProblem.load() != SoundProblem::None)
+        return false;
+    qDebug() << "-- LATE AUDIO STREAM" << streamIndex;
+    m_audioIndex = streamIndex;
+    m_audioTimeBase = stream->time_base;
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec) {
+        giveUpSound(SoundProblem::NoDecoder,
+                    QString("no decoder for its format (%1)").arg(avcodec_get_name(stream->codecpar->codec_id)));
+        return false;
+    }
+    openSound(codec);
+    // Last: the pacing takes the sound up once the line no longer ignores it.
+    m_ignoreAudio.store(!m_audioDecoder);
+    return m_audioDecoder != nullptr;
 }
 
 // A recording that fails to start is told on standard error; the stream goes on without it.
@@ -428,7 +460,9 @@ void StreamManager::queuePacket(AVPacket* packet)
     }
 
     const bool video = packet->stream_index == m_videoIndex;
-    const bool audio = !video && packet->stream_index == m_audioIndex && soundInUse() && m_audioDecoder;
+    const bool audio = !video
+                       && ((packet->stream_index == m_audioIndex && soundDecodable() && m_audioDecoder)
+                           || takeLateSound(packet->stream_index));
     if (!video && !audio)
         return;
     mendTimeline(packet, video ? TimelineMender::Video : TimelineMender::Audio);
@@ -486,10 +520,12 @@ void StreamManager::decodeAudioPackets()
         if (!packet)
             return;
         // Sound given up on: its packets are let go.
-        if (!soundInUse())
+        if (!soundDecodable())
             continue;
         const Decoder::Result result =
             m_audioDecoder->decode(packet.get(), [this](AVFrame* frame) { poolSound(frame); });
+        if (result != Decoder::Result::Ok)
+            m_lateSoundMs = 0.0;
         if (result == Decoder::Result::SendFailed)
             av_log(nullptr, AV_LOG_ERROR, "Error while sending a packet to the AUDIO decoder\n");
         else if (result == Decoder::Result::ReceiveFailed)
@@ -501,6 +537,15 @@ void StreamManager::decodeAudioPackets()
 // pool counts as the latest sound.
 void StreamManager::poolSound(const AVFrame* frame)
 {
+    if (m_soundProblem.load() == SoundProblem::NothingDecoded) {
+        // Sound that came late plays again once it flows: a second of it without a failure.
+        if (frame->sample_rate > 0)
+            m_lateSoundMs += frame->nb_samples * 1000.0 / frame->sample_rate;
+        SoundProblem late = SoundProblem::NothingDecoded;
+        if (m_lateSoundMs < kSoundWaitMs || !m_soundProblem.compare_exchange_strong(late, SoundProblem::None))
+            return;
+        qDebug() << "-- SOUND CAME LATE, PLAYS WITH THE PICTURES AGAIN";
+    }
     if (!soundInUse())
         return;
     if (m_audioPoolNeedsAllocation.exchange(false))
@@ -543,6 +588,8 @@ void StreamManager::followSound()
                     QString("no sound frame decoded with %1 ms of pictures").arg(m_videoPool.total()));
     if (!soundInUse() && m_pacer.withAudio())
         m_pacer.dropSound();
+    else if (soundInUse() && !m_pacer.withAudio())
+        m_pacer.takeSound();
 }
 
 void StreamManager::stopPacketHandlers()

@@ -110,6 +110,15 @@ private:
     void decodeVideoPackets();
     void decodeAudioPackets();
     bool soundInUse() const { return !m_ignoreAudio.load() && m_soundProblem.load() == SoundProblem::None; }
+    // Its decoder still takes packets: in use, or given up only because none decoded so far.
+    bool soundDecodable() const
+    {
+        const SoundProblem problem = m_soundProblem.load();
+        return !m_ignoreAudio.load() && (problem == SoundProblem::None || problem == SoundProblem::NothingDecoded);
+    }
+    Decoder::WarningSink userWarnings();
+    void openSound(const AVCodec* codec);
+    bool takeLateSound(int streamIndex);
     void poolSound(const AVFrame* frame);
     void giveUpSound(SoundProblem problem, const QString& detail);
     void followSound();
@@ -157,6 +166,7 @@ private:
     std::unique_ptr<Decoder> m_videoDecoder;
     std::unique_ptr<Decoder> m_audioDecoder;
     std::unique_ptr<SoundConverter> m_soundConverter;  // audio handler thread, once opened
+    double m_lateSoundMs = 0.0;  // audio handler thread: sound decoded in a row since none had come
     std::unique_ptr<StreamDumper> m_recorder;  // manager thread only; none when the line does not record
 
     TimelineMender m_mender;  // manager thread only

@@ -80,18 +80,23 @@ private slots:
         QTest::addColumn<int>("rate");
         QTest::addColumn<int>("channels");
         QTest::addColumn<int>("tone");
-        QTest::newRow("PCM s16 44.1 kHz stereo") << "pcm_s16le" << 44100 << 2 << 1000;
-        QTest::newRow("MP3 44.1 kHz stereo") << "libmp3lame" << 44100 << 2 << 440;
-        QTest::newRow("AAC 22.05 kHz mono") << "aac" << 22050 << 1 << 1000;
-        QTest::newRow("AAC 44.1 kHz stereo") << "aac" << 44100 << 2 << 1500;
-        QTest::newRow("AAC 8 kHz mono") << "aac" << 8000 << 1 << 600;
-        QTest::newRow("PCM s16 11.025 kHz mono") << "pcm_s16le" << 11025 << 1 << 800;
-        QTest::newRow("PCM s16 22.05 kHz stereo") << "pcm_s16le" << 22050 << 2 << 1000;
-        QTest::newRow("PCM u8 22.05 kHz stereo") << "pcm_u8" << 22050 << 2 << 700;
-        QTest::newRow("ADPCM 22.05 kHz stereo") << "adpcm_swf" << 22050 << 2 << 1000;
-        QTest::newRow("Nellymoser 16 kHz mono") << "nellymoser" << 16000 << 1 << 1000;
-        QTest::newRow("Speex 16 kHz mono") << "libspeex" << 16000 << 1 << 500;
-        QTest::newRow("G.711 A-law 8 kHz mono") << "pcm_alaw" << 8000 << 1 << 1000;
+        QTest::addColumn<double>("delay");
+        QTest::newRow("PCM s16 44.1 kHz stereo") << "pcm_s16le" << 44100 << 2 << 1000 << 0.0;
+        QTest::newRow("MP3 44.1 kHz stereo") << "libmp3lame" << 44100 << 2 << 440 << 0.0;
+        QTest::newRow("AAC 22.05 kHz mono") << "aac" << 22050 << 1 << 1000 << 0.0;
+        QTest::newRow("AAC 44.1 kHz stereo") << "aac" << 44100 << 2 << 1500 << 0.0;
+        QTest::newRow("AAC 8 kHz mono") << "aac" << 8000 << 1 << 600 << 0.0;
+        QTest::newRow("PCM s16 11.025 kHz mono") << "pcm_s16le" << 11025 << 1 << 800 << 0.0;
+        QTest::newRow("PCM s16 22.05 kHz stereo") << "pcm_s16le" << 22050 << 2 << 1000 << 0.0;
+        QTest::newRow("PCM u8 22.05 kHz stereo") << "pcm_u8" << 22050 << 2 << 700 << 0.0;
+        QTest::newRow("ADPCM 22.05 kHz stereo") << "adpcm_swf" << 22050 << 2 << 1000 << 0.0;
+        QTest::newRow("Nellymoser 16 kHz mono") << "nellymoser" << 16000 << 1 << 1000 << 0.0;
+        QTest::newRow("Speex 16 kHz mono") << "libspeex" << 16000 << 1 << 500 << 0.0;
+        QTest::newRow("G.711 A-law 8 kHz mono") << "pcm_alaw" << 8000 << 1 << 1000 << 0.0;
+        // MP3 has no header: its stream shows up only with its first frame, well after discovery.
+        QTest::newRow("MP3 starting 1.5 s late") << "libmp3lame" << 44100 << 2 << 440 << 1.5;
+        // AAC's header comes at once; its frames only after the line has begun without them.
+        QTest::newRow("AAC starting 1.5 s late") << "aac" << 44100 << 2 << 1000 << 1.5;
     }
 
     void reachesNdi()
@@ -100,6 +105,7 @@ private slots:
         QFETCH(int, rate);
         QFETCH(int, channels);
         QFETCH(int, tone);
+        QFETCH(double, delay);
         if (!audioEncoders().contains(codec))
             QSKIP(qPrintable("this ffmpeg has no " + codec + " encoder"));
         SoundTap tap;
@@ -109,6 +115,7 @@ private slots:
         options.sampleRate = rate;
         options.audioChannels = channels;
         options.toneFrequency = tone;
+        options.audioDelay = delay;
         FfmpegPublisher publisher(options);
         publisher.start(rig.relay.publicPort());
 

@@ -103,7 +103,7 @@ QStringList FfmpegPublisher::inputArguments(const PublishOptions& o)
         return args << "-i" << o.inputFile << "-c" << "copy";
     args << "-f" << "lavfi" << "-i" << sourceFor(o);
     if (o.audio)
-        args << "-f" << "lavfi" << "-i" << audioSourceFor(o);
+        args << "-itsoffset" << QString::number(o.audioDelay) << "-f" << "lavfi" << "-i" << audioSourceFor(o);
     args << "-t" << QString::number(o.seconds);
     args << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-tune" << "zerolatency" << "-g" << "30"
          << "-pix_fmt" << o.pixelFormat << colourArguments(o);

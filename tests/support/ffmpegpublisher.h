@@ -36,6 +36,8 @@ struct PublishOptions
     QString audioCodec = "aac";
     int audioChannels = 2;
     int toneFrequency = 1000;
+    // The sound starts this many seconds after the pictures, as from a microphone that opens late.
+    double audioDelay = 0;
     // A stream prepared beforehand (encodeToFile, or a file of the test's own), sent as it is
     // (-c copy) instead of the synthetic sources.
     QString inputFile;
