@@ -1,5 +1,6 @@
 // Publishers whose timestamps jump in the middle of a connection keep streaming: pictures go on
 // after at most a short gap, no buffer reset follows, and the sound stays with its pictures.
+#include "ffmpegpublisher.h"
 #include "flvreplaypublisher.h"
 #include "latencyprobe.h"
 #include "probedline.h"
@@ -51,6 +52,20 @@ private:
     std::vector<int64_t> m_pictures;
     std::vector<std::pair<int64_t, int64_t>> m_avSteps;
 };
+
+// Pictures to the end, but for the start delay and the start-up (a line that stopped at the
+// jump would have sent half of them), in order; no buffer reset; the sound with its pictures.
+void verifyStreamedThrough(const SentMedia& sent, const StreamManager& manager)
+{
+    const std::vector<int64_t> pictures = sent.pictures();
+    QVERIFY2(pictures.size() >= size_t(kSeconds * kFps * 85 / 100), qPrintable(QString::number(pictures.size())));
+    for (size_t i = 1; i < pictures.size(); ++i)
+        QVERIFY2(pictures[i] > pictures[i - 1], qPrintable(QString("%1 after %2").arg(pictures[i]).arg(pictures[i - 1])));
+    QCOMPARE(manager.pacer().bufferResets(), int64_t(0));
+    for (const auto& [audioMs, videoMs] : sent.avSteps())
+        QVERIFY2(std::llabs(audioMs - videoMs) <= kAvTolerance,
+                 qPrintable(QString("sound %1 ms, picture %2 ms").arg(audioMs).arg(videoMs)));
+}
 
 StreamSettings bufferedSettings()
 {
@@ -107,17 +122,23 @@ private slots:
         QVERIFY(publisher.start(line.publicPort()));
         QVERIFY(publisher.waitForFinished(kStreamTimeoutMs));
         QTRY_VERIFY_WITH_TIMEOUT(!manager.isRunning(), kStreamTimeoutMs);
+        verifyStreamedThrough(sent, manager);
+    }
 
-        // Pictures to the end, but for the start delay and the start-up: a line that stopped at
-        // the jump would have sent half of them.
-        const std::vector<int64_t> pictures = sent.pictures();
-        QVERIFY2(pictures.size() >= size_t(kSeconds * kFps * 85 / 100), qPrintable(QString::number(pictures.size())));
-        for (size_t i = 1; i < pictures.size(); ++i)
-            QVERIFY2(pictures[i] > pictures[i - 1], qPrintable(QString("%1 after %2").arg(pictures[i]).arg(pictures[i - 1])));
-        QCOMPARE(manager.pacer().bufferResets(), int64_t(0));
-        for (const auto& [audioMs, videoMs] : sent.avSteps())
-            QVERIFY2(std::llabs(audioMs - videoMs) <= kAvTolerance,
-                     qPrintable(QString("sound %1 ms, picture %2 ms").arg(audioMs).arg(videoMs)));
+    // The ffmpeg program as a muxer that leaps an hour ahead in the middle of the stream.
+    void aRealPublisherLeapsAhead()
+    {
+        SentMedia sent;
+        ProbedLine line("jumps", bufferedSettings(), sent);
+        QTRY_VERIFY(line.manager().isWaitingForPublisher());
+        PublishOptions options = smallStream("jumps", kSeconds);
+        options.leapAt = kJumpAtMs / 1000.0;
+        options.leapSeconds = 3600;
+        FfmpegPublisher publisher(options);
+        publisher.start(line.publicPort());
+        QVERIFY2(publisher.waitForFinished(kStreamTimeoutMs + kSeconds * 1000), publisher.errorOutput().constData());
+        QTRY_VERIFY_WITH_TIMEOUT(!line.manager().isRunning(), kStreamTimeoutMs);
+        verifyStreamedThrough(sent, line.manager());
     }
 
 private:

@@ -54,17 +54,35 @@ QString audioSourceFor(const PublishOptions& o)
     return QString("%1[l];%1,volume=0.25[r];[l][r]join=inputs=2:channel_layout=stereo[out0]").arg(sine);
 }
 
-// The encoder's colour arguments: RGB to YUV in the given matrix and range, and the tags.
-QStringList colourArguments(const PublishOptions& o)
+QString rangeOf(const PublishOptions& o)
 {
-    const QString range = o.fullRange ? "pc" : "tv";
-    QStringList args;
+    return o.fullRange ? "pc" : "tv";
+}
+
+// The stamps' leap, for a video ("setpts") or an audio ("asetpts") filter.
+QString leapFilter(const PublishOptions& o, const QString& filter)
+{
+    return QString("%1=PTS+gte(T\\,%2)*%3/TB").arg(filter).arg(o.leapAt).arg(o.leapSeconds);
+}
+
+// The pictures' filters: RGB to YUV in the given matrix and range, and the leap.
+QStringList videoFilterArguments(const PublishOptions& o)
+{
+    QStringList filters;
     if (!o.colourMatrix.isEmpty())
-        args << "-vf" << QString("scale=out_color_matrix=%1:out_range=%2").arg(o.colourMatrix, range);
-    if (!o.colourTag.isEmpty())
-        args << "-colorspace" << o.colourTag << "-color_primaries" << o.colourTag << "-color_trc" << o.colourTag
-             << "-color_range" << range;
-    return args;
+        filters << QString("scale=out_color_matrix=%1:out_range=%2").arg(o.colourMatrix, rangeOf(o));
+    if (o.leapSeconds > 0)
+        filters << leapFilter(o, "setpts");
+    return filters.isEmpty() ? QStringList() : QStringList{"-vf", filters.join(',')};
+}
+
+// What the stream says its colours are.
+QStringList colourTagArguments(const PublishOptions& o)
+{
+    if (o.colourTag.isEmpty())
+        return {};
+    return {"-colorspace", o.colourTag, "-color_primaries", o.colourTag, "-color_trc", o.colourTag,
+            "-color_range", rangeOf(o)};
 }
 }
 
@@ -104,9 +122,12 @@ QStringList FfmpegPublisher::inputArguments(const PublishOptions& o)
     args << "-f" << "lavfi" << "-i" << sourceFor(o);
     if (o.audio)
         args << "-itsoffset" << QString::number(o.audioDelay) << "-f" << "lavfi" << "-i" << audioSourceFor(o);
-    args << "-t" << QString::number(o.seconds);
+    // Counted in output stamps, which a leap moves on.
+    args << "-t" << QString::number(o.seconds + o.leapSeconds);
     args << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-tune" << "zerolatency" << "-g" << "30"
-         << "-pix_fmt" << o.pixelFormat << colourArguments(o);
+         << "-pix_fmt" << o.pixelFormat << videoFilterArguments(o) << colourTagArguments(o);
+    if (o.audio && o.leapSeconds > 0)
+        args << "-af" << leapFilter(o, "asetpts");
     if (o.lossless)
         args << "-qp" << "0";
     if (o.audio) {

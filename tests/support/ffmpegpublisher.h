@@ -38,6 +38,10 @@ struct PublishOptions
     int toneFrequency = 1000;
     // The sound starts this many seconds after the pictures, as from a microphone that opens late.
     double audioDelay = 0;
+    // From `leapAt` seconds on, every stamp lies `leapSeconds` further ahead, as from a muxer that
+    // leaps; 0: none.
+    double leapAt = 0;
+    double leapSeconds = 0;
     // A stream prepared beforehand (encodeToFile, or a file of the test's own), sent as it is
     // (-c copy) instead of the synthetic sources.
     QString inputFile;
