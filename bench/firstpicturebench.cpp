@@ -59,7 +59,7 @@ Connection connectOnce(const PublishOptions& options)
     StreamSettings settings;
     settings.startDelay = kStartDelayMs;
     FirstPictureProbe probe;
-    ProbedLine line(options.streamName, settings, probe);
+    ProbedLine line(options.streamName, settings, &probe);
     waitUntil([&] { return line.manager().isWaitingForPublisher(); }, Clock::now() + 10s);
 
     FfmpegPublisher publisher(options);

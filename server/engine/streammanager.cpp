@@ -331,15 +331,8 @@ void StreamManager::findAudioStream(const AVCodec** codec)
     m_audioIndex = av_find_best_stream(m_input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, codec, 0);
     if (m_audioIndex == AVERROR_DECODER_NOT_FOUND) {
         const int index = av_find_best_stream(m_input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-        const AVCodecParameters* params = index >= 0 ? m_input->streams[index]->codecpar : nullptr;
-        // Its packets are not read any further.
         if (index >= 0)
-            m_input->streams[index]->discard = AVDISCARD_ALL;
-        giveUpSound(SoundProblem::NoDecoder,
-                    params ? QString("no decoder for its format (%1, tag %2)")
-                                 .arg(avcodec_get_name(params->codec_id))
-                                 .arg(params->codec_tag)
-                           : QString("no decoder for its format"));
+            giveUpUndecodableSound(m_input->streams[index]);
         m_audioIndex = -1;
         *codec = nullptr;
         return;
@@ -380,23 +373,31 @@ void StreamManager::openSound(const AVCodec* codec)
     }
 }
 
+// Its packets are not read any further.
+void StreamManager::giveUpUndecodableSound(AVStream* stream)
+{
+    stream->discard = AVDISCARD_ALL;
+    giveUpSound(SoundProblem::NoDecoder, QString("no decoder for its format (%1, tag %2)")
+                                             .arg(avcodec_get_name(stream->codecpar->codec_id))
+                                             .arg(stream->codecpar->codec_tag));
+}
+
 // Discovery gives a medium kDiscoveryMs to show up: sound that starts later (its encoder began
 // after the camera's) is taken up when its first packet comes.
 bool StreamManager::takeLateSound(int streamIndex)
 {
-    const AVStream* stream = m_input->streams[streamIndex];
+    AVStream* stream = m_input->streams[streamIndex];
     if (m_audioIndex >= 0 || m_settings.ignoreAudio || stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO
         || m_soundProblem.load() != SoundProblem::None)
         return false;
     qDebug() << "-- LATE AUDIO STREAM" << streamIndex;
-    m_audioIndex = streamIndex;
-    m_audioTimeBase = stream->time_base;
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) {
-        giveUpSound(SoundProblem::NoDecoder,
-                    QString("no decoder for its format (%1)").arg(avcodec_get_name(stream->codecpar->codec_id)));
+        giveUpUndecodableSound(stream);
         return false;
     }
+    m_audioIndex = streamIndex;
+    m_audioTimeBase = stream->time_base;
     openSound(codec);
     // Last: the pacing takes the sound up once the line no longer ignores it.
     m_ignoreAudio.store(!m_audioDecoder);
@@ -460,9 +461,9 @@ void StreamManager::queuePacket(AVPacket* packet)
     }
 
     const bool video = packet->stream_index == m_videoIndex;
-    const bool audio = !video
-                       && ((packet->stream_index == m_audioIndex && soundDecodable() && m_audioDecoder)
-                           || takeLateSound(packet->stream_index));
+    bool audio = !video && packet->stream_index == m_audioIndex && soundDecodable() && m_audioDecoder;
+    if (!video && !audio)
+        audio = takeLateSound(packet->stream_index);
     if (!video && !audio)
         return;
     mendTimeline(packet, video ? TimelineMender::Video : TimelineMender::Audio);

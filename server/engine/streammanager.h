@@ -118,6 +118,7 @@ private:
     }
     Decoder::WarningSink userWarnings();
     void openSound(const AVCodec* codec);
+    void giveUpUndecodableSound(AVStream* stream);
     bool takeLateSound(int streamIndex);
     void poolSound(const AVFrame* frame);
     void giveUpSound(SoundProblem problem, const QString& detail);

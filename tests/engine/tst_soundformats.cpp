@@ -6,12 +6,11 @@
 #include "freeport.h"
 #include "logcapture.h"
 #include "ndistandin.h"
-#include "relayfixture.h"
+#include "probedline.h"
 #include "server.h"
 #include "signalrecorder.h"
 #include "soundtap.h"
 #include "streammanager.h"
-#include "testbinder.h"
 #include "testlines.h"
 
 #include <QLabel>
@@ -48,26 +47,6 @@ ndistandin::SenderStats statsOf(const NdiOutput& output)
 {
     return ndistandin::stats(output.sender()).value_or(ndistandin::SenderStats{});
 }
-
-// One stream manager behind a relay, its line's NDI source open.
-struct Rig
-{
-    Rig() : binder({"key"}), manager(&binder), relay(manager)
-    {
-        binder.createOutputs("S");
-        const quint16 port = freeLoopbackPort();
-        manager.startListening(QString("rtmp://127.0.0.1:%1").arg(port), port);
-    }
-    ~Rig()
-    {
-        manager.requestStop();
-        manager.join();
-    }
-
-    TestBinder binder;
-    StreamManager manager;
-    RelayFixture relay;
-};
 }
 
 class TestSoundFormats : public QObject
@@ -109,7 +88,7 @@ private slots:
         if (!audioEncoders().contains(codec))
             QSKIP(qPrintable("this ffmpeg has no " + codec + " encoder"));
         SoundTap tap;
-        Rig rig;
+        ProbedLine line("key");
         PublishOptions options = smallStream("key", 20);
         options.audioCodec = codec;
         options.sampleRate = rate;
@@ -117,15 +96,15 @@ private slots:
         options.toneFrequency = tone;
         options.audioDelay = delay;
         FfmpegPublisher publisher(options);
-        publisher.start(rig.relay.publicPort());
+        publisher.start(line.publicPort());
 
-        const NdiOutput& output = rig.binder.output(0);
+        const NdiOutput& output = line.output();
         QTRY_VERIFY_WITH_TIMEOUT(tap.samples(output.sender()) >= kSettleSamples + kMeasuredSamples
                                      || !publisher.isRunning(),
                                  kStreamTimeoutMs);
         QVERIFY2(tap.samples(output.sender()) >= kSettleSamples + kMeasuredSamples, publisher.errorOutput().constData());
         QVERIFY(statsOf(output).video_frames > 25);
-        QCOMPARE(rig.manager.soundProblem(), SoundProblem::None);
+        QCOMPARE(line.manager().soundProblem(), SoundProblem::None);
 
         const SoundTap::Sound sound = tap.sound(output.sender());
         QCOMPARE(sound.sampleRate, 48000);

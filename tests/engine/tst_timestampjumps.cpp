@@ -114,7 +114,7 @@ private slots:
     {
         QFETCH(FlvReplayPublisher::Stamper, stamper);
         SentMedia sent;
-        ProbedLine line("jumps", bufferedSettings(), sent);
+        ProbedLine line("jumps", bufferedSettings(), &sent);
         StreamManager& manager = line.manager();
         QTRY_VERIFY(manager.isWaitingForPublisher());
 
@@ -129,7 +129,7 @@ private slots:
     void aRealPublisherLeapsAhead()
     {
         SentMedia sent;
-        ProbedLine line("jumps", bufferedSettings(), sent);
+        ProbedLine line("jumps", bufferedSettings(), &sent);
         QTRY_VERIFY(line.manager().isWaitingForPublisher());
         PublishOptions options = smallStream("jumps", kSeconds);
         options.leapAt = kJumpAtMs / 1000.0;

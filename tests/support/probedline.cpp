@@ -2,11 +2,11 @@
 
 #include "freeport.h"
 
-ProbedLine::ProbedLine(const QString& key, const StreamSettings& settings, LatencyProbe& probe)
+ProbedLine::ProbedLine(const QString& key, const StreamSettings& settings, LatencyProbe* probe)
     : m_binder({key}, settings), m_manager(&m_binder), m_relay(m_manager)
 {
     m_binder.createOutputs("T");
-    m_manager.setLatencyProbe(&probe);
+    m_manager.setLatencyProbe(probe);
     const quint16 port = freeLoopbackPort();
     m_manager.startListening(QString("rtmp://127.0.0.1:%1").arg(port), port);
 }
