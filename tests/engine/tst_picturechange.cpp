@@ -116,7 +116,6 @@ private slots:
         TestBinder binder({"change"}, settings);
         binder.createOutputs("P");
         StreamManager manager(&binder);
-        SignalRecorder ready(&manager, &StreamManager::readyForConnect);
         SignalRecorder stopped(&manager, &StreamManager::stopHandle);
         RelayFixture relay(manager);
         const quint16 port = freeLoopbackPort();
@@ -131,7 +130,7 @@ private slots:
         const auto secondPartSent = [&] { return partsSent(recorder, parts, expected, tolerance).count(1); };
         QTRY_VERIFY_WITH_TIMEOUT(secondPartSent() >= kSecondPartPictures || stopped.count() > 0, kStreamTimeoutMs);
         QCOMPARE(stopped.count(), 0);
-        QCOMPARE(ready.count(), 1);
+        QCOMPARE(relay.acceptedConnections(), 1);
         QVERIFY(binder.output(0).isActive());
         QCOMPARE(binder.boundKeys(), QStringList{"change"});
         QCOMPARE(manager.video().width(), secondSize.width());

@@ -18,6 +18,7 @@ public:
     ~RelayFixture() override;
 
     quint16 publicPort() const { return serverPort(); }
+    int acceptedConnections() const { return int(m_relays.size()); }
     // When the latest connection was accepted: its first byte is on its way.
     std::optional<std::chrono::steady_clock::time_point> lastAcceptedAt() const { return m_lastAcceptedAt; }
 
