@@ -8,7 +8,7 @@
 #include "ndiwatcher.h"
 #include "realndiserver.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QCommandLineParser>
 #include <QLoggingCategory>
 #include <QDeadlineTimer>
@@ -28,7 +28,7 @@ int main(int argc, char** argv)
     // The lines are widgets, drawn off screen unless a platform is asked for.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     QLoggingCategory::setFilterRules("default.debug=false");
     QCommandLineParser parser;
     parser.addHelpOption();

@@ -8,7 +8,7 @@
 #include "server.h"
 #include "testlines.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QCommandLineParser>
 #include <QLoggingCategory>
 #include <QTest>
@@ -33,7 +33,7 @@ int main(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addOption({"cycles", "publish/drop cycles", "n", "500"});
@@ -60,7 +60,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "the listener did not start\n");
         return 1;
     }
-    PublishChurn churn(port, keys, [&lines](int i) { return lines[i].state(); });
+    PublishChurn churn(port, keys, [&lines](int i) { return lineStateName(lines[i].state()); });
 
     std::printf("%6s %8s %6s %10s\n", "cycle", "threads", "fds", "RSS MiB");
     const ProcessCounts start = ProcessCounts::now();

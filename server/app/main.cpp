@@ -1,6 +1,10 @@
+#include "commandline.h"
 #include "crashreport.h"
+#include "headless.h"
 #include "mainwindow.h"
 #include "ndistartup.h"
+#include "settingskeys.h"
+#include "station.h"
 #include "stylesheet.h"
 #include "terminationsignals.h"
 #include "version.h"
@@ -10,6 +14,19 @@
 
 int main(int argc, char* argv[])
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine command = CommandLine::parse(arguments);
+    if (!command.error.isEmpty()) {
+        std::fprintf(stderr, "Vantorel: %s\n\n%s", qPrintable(command.error), qPrintable(CommandLine::helpText()));
+        return 2;
+    }
+    if (command.help || command.version) {
+        std::fputs(qPrintable(command.help ? CommandLine::helpText() : CommandLine::versionText()), stdout);
+        return 0;
+    }
+
     CrashReport::InstallInfo info;
     info.appName = "Vantorel";
     info.appVersion = kVersionText;
@@ -20,11 +37,13 @@ int main(int argc, char* argv[])
         std::printf("%s\n", message);
         return 0;
     }
+    if (command.headless)
+        return runHeadless(argc, argv, command.configFile);
 
     QApplication app(argc, argv);
     app.setStyleSheet(applicationStyleSheet());
     qputenv("QT_BEARER_POLL_TIMEOUT", "-1");
-    // Before the window: the lines' NDI sources are made as it is built.
+    // Before the station: the lines' NDI sources are made as it is built.
     const NdiChoice ndi = chooseNdiRuntimeAtStart();
     if (!ndi.runtime) {
         std::fprintf(stderr, "Vantorel: %s\n", ndi.problem.c_str());
@@ -32,7 +51,8 @@ int main(int argc, char* argv[])
     }
     // Before the window: a signal that comes while it is being built is handled once it runs.
     TerminationSignals termination;
-    MainWindow window;
+    Station station(openStoreOrFile(command.configFile));
+    MainWindow window(station);
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window, &QWidget::close);
     window.showNdiRuntime(ndi.outcome, ndiVersionNumber());
     window.show();

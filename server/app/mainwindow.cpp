@@ -5,15 +5,18 @@
 #include "crashreport.h"
 #include "globalsettings.h"
 #include "instancecounter.h"
+#include "line.h"
 #include "makerlinks.h"
 #include "networkaddresses.h"
 #include "networkinterfaces.h"
 #include "noticebar.h"
 #include "previewwnd.h"
 #include "recordfolders.h"
+#include "remotecontrol.h"
 #include "remotectrldlg.h"
 #include "server.h"
 #include "settingskeys.h"
+#include "station.h"
 #include "statusbarwidget.h"
 #include "streamctrl.h"
 #include "testndi.h"
@@ -44,59 +47,85 @@ const char kMenuBarStyle[] = "QMenuBar {background-color: #050F15;color: rgb(255
 }
 
 MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent), m_instanceCounter(std::make_unique<InstanceCounter>()), ui(new Ui::MainWindow)
+    : MainWindow(std::make_unique<Station>(std::unique_ptr<QSettings>(openSettingsStore())), nullptr, parent)
+{
+}
+
+MainWindow::MainWindow(Station& station, QWidget* parent) : MainWindow(nullptr, &station, parent)
+{
+}
+
+MainWindow::MainWindow(std::unique_ptr<Station> own, Station* viewed, QWidget* parent)
+    : QMainWindow(parent), m_ownStation(std::move(own)), m_station(viewed ? *viewed : *m_ownStation),
+      ui(new Ui::MainWindow)
 {
     ui->setupUi(this);
-    m_instanceNumber = m_instanceCounter->acquireInstanceNumber();
-    m_instanceLetter = InstanceCounter::instanceLetter(m_instanceNumber);
-    m_instanceName = InstanceCounter::instanceName(m_instanceNumber);
-    qDebug() << "INSTANCE NAME:" << m_instanceName;
+    m_instanceLetter = m_station.instanceLetter();
+    m_instanceName = InstanceCounter::instanceName(m_station.instanceNumber());
     m_statusBarWidget = new StatusBarWidget(m_instanceName, this);
     ui->statusBar->addPermanentWidget(m_statusBarWidget, 1);
     connect(TrayNotificationsHelper::instance(), &TrayNotificationsHelper::notificationWithoutTray, ui->lblNotice,
             &NoticeBar::showNotice);
 
-    m_settings = openSettingsStore(this);
-    qDebug() << "SETTINGS:" << m_settings->fileName();
-    m_lineCount = m_settings->value(SettingsKeys::kMaxLines, SettingsKeys::kMaxLinesDefault).toInt();
+    m_settings = &m_station.store();
+    m_lineCount = m_station.lines().size();
     createLines();
     m_addresses = new NetworkAddresses(m_settings, ui->forConnectFromLocalNetworkLineEdit,
                                        ui->forConnectFromINTERNETLineEdit, ui->lblIP, this);
     m_addons = new AddonLauncher(this);
     fillDecoders();
     m_addresses->applyInterfaceChoice(m_settings->value(SettingsKeys::kNetworkIface, SettingsKeys::kUseAll).toString());
-    loadLinesAndDecoders(*m_settings);
-    loadTranslation(m_settings->value(SettingsKeys::kLang, "en").toString());
-    createServer();
+    // The station has loaded its lines already.
+    loadDecoders(*m_settings);
+    Server* server = &m_station.server();
+    connect(server, &Server::notification, this,
+            [](const QString& title, const QString& text) { TrayNotificationsHelper::instance()->showNotification(title, text); });
+    connect(server, &Server::criticalMessage, this,
+            [this](const QString& title, const QString& text) { QMessageBox::critical(this, title, text); });
+    followProcessing();
+    connect(&m_station, &Station::listeningChanged, this, &MainWindow::showListening);
     (new UpdateCheck(this))->start();
     buildMenus();
     styleCopyButtons();
     buildToolBar();
     retranslate();
+    m_built = true;
     if (m_settings->value(SettingsKeys::kStartListenRun, false).toBool())
         onStartTriggered();
+    if (m_station.remoteControl().startsOnRun() && !m_station.remoteControl().isRunning())
+        m_station.remoteControl().startStored();
 }
 
 MainWindow::~MainWindow()
 {
-    // The instance number is free for counting as soon as this window goes.
-    m_instanceCounter.reset();
-    // The remote-control server reads the lines and the preview the listener's outputs: both
-    // stop while those are still there.
+    // The remote-control window and the preview read the station: both go while it is there.
     m_remoteCtrlDlg.reset();
     m_previewWnd.reset();
-    // The listener lets go of the lines as it stops: it goes while they are still there. The
-    // tiles read its outputs: they let go of those first.
+    // The tiles read the listener's outputs: they let go of those first.
     for (StreamCtrl* line : qAsConst(m_lines))
         line->setNdiOutput(nullptr);
-    delete m_server;
+}
+
+int MainWindow::instanceNumber() const
+{
+    return m_station.instanceNumber();
+}
+
+bool MainWindow::isStarted() const
+{
+    return m_station.isListening();
+}
+
+Server* MainWindow::server() const
+{
+    return &m_station.server();
 }
 
 void MainWindow::createLines()
 {
     const int columns = m_lineCount < 5 ? 2 : 4;
     for (int i = 0; i < m_lineCount; ++i) {
-        auto* line = new StreamCtrl(i + 1, this);
+        auto* line = new StreamCtrl(*m_station.lines()[i], this);
         ui->gridLayout->addWidget(line, i / columns, i % columns);
         connect(line, &StreamCtrl::needOpenRecFolder, this, &MainWindow::on_OpenLineRecFolder);
         connect(line, &StreamCtrl::needSetRecFolder, this, &MainWindow::on_SetLineRecFolder);
@@ -112,24 +141,8 @@ void MainWindow::fillDecoders()
         ui->cbxDecoders->addItem(QString("HW:") + av_hwdevice_get_type_name(type), int(type));
 }
 
-void MainWindow::createServer()
+void MainWindow::followProcessing()
 {
-    const QString caption = colorbarText();
-    QList<IngestLine*> lines;
-    for (StreamCtrl* line : qAsConst(m_lines))
-        lines.append(line);
-    m_server = new Server(m_instanceNumber, m_instanceLetter, caption, lines, this);
-    for (int i = 0; i < m_lines.size(); ++i)
-        m_lines[i]->setNdiOutput(m_server->ndiSender(i));
-    connect(m_server, &Server::notification, this,
-            [](const QString& title, const QString& text) { TrayNotificationsHelper::instance()->showNotification(title, text); });
-    connect(m_server, &Server::criticalMessage, this,
-            [this](const QString& title, const QString& text) { QMessageBox::critical(this, title, text); });
-    // Bindings happen on stream-manager threads: they read the store through their own handle.
-    m_server->setRecordFolderResolver([](int line) {
-        const std::unique_ptr<QSettings> store(openSettingsStore());
-        return ::recordFolder(*store, line);
-    });
     updateGlobalProcessing();
     connect(ui->cbxDecoders, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &MainWindow::updateGlobalProcessing);
@@ -143,7 +156,7 @@ void MainWindow::updateGlobalProcessing()
     global.forceUyvy = forceUyvy();
     global.hwDeviceType = decoderDeviceType();
     global.decoderThreads = decoderThreads();
-    m_server->setGlobalProcessing(global);
+    m_station.setProcessing(global);
 }
 
 void MainWindow::buildMenus()
@@ -204,7 +217,7 @@ void MainWindow::retranslate()
 {
     ui->retranslateUi(this);
     setWindowTitle(tr("Vantorel for NewTek NDI®  (%1)").arg(m_instanceLetter));
-    m_instanceName = InstanceCounter::instanceName(m_instanceNumber);
+    m_instanceName = InstanceCounter::instanceName(m_station.instanceNumber());
     m_statusBarWidget->retranslate(m_instanceName);
     ui->cbxDecoders->setItemText(0, tr("Software decoder"));
     m_configMenu->setTitle(tr("Config"));
@@ -222,11 +235,6 @@ void MainWindow::retranslate()
     MakerLinks::setLinkLabels(ui->lblNetConditions, ui->lblPontaray);
     for (StreamCtrl* line : qAsConst(m_lines))
         line->retranslate();
-}
-
-int MainWindow::publicPort() const
-{
-    return m_settings->value(SettingsKeys::kPort, SettingsKeys::kPortDefault).toInt();
 }
 
 // The idle picture's caption template; by default the same text as the line's NDI name.
@@ -252,18 +260,22 @@ bool MainWindow::forceUyvy() const
 
 QString MainWindow::recordFolder(int line) const
 {
-    return ::recordFolder(*m_settings, line);
+    return m_station.recordFolder(line);
 }
 
 void MainWindow::loadLinesAndDecoders(QSettings& store)
+{
+    loadDecoders(store);
+    m_station.loadLines(store);
+}
+
+void MainWindow::loadDecoders(QSettings& store)
 {
     if (store.contains(SettingsKeys::kDecoder))
         ui->cbxDecoders->setCurrentIndex(store.value(SettingsKeys::kDecoder).toInt());
     ui->spbThreads->setValue(store.value(SettingsKeys::kThreads, 0).toInt());
     if (store.contains(SettingsKeys::kForceUyvy))
         ui->chkForceUYVY->setChecked(store.value(SettingsKeys::kForceUyvy).toBool());
-    for (int i = 0; i < m_lines.size(); ++i)
-        m_lines[i]->loadOptions(store, i);
 }
 
 void MainWindow::saveLinesAndDecoders(QSettings& store) const
@@ -271,8 +283,7 @@ void MainWindow::saveLinesAndDecoders(QSettings& store) const
     store.setValue(SettingsKeys::kDecoder, ui->cbxDecoders->currentIndex());
     store.setValue(SettingsKeys::kThreads, ui->spbThreads->value());
     store.setValue(SettingsKeys::kForceUyvy, ui->chkForceUYVY->isChecked());
-    for (int i = 0; i < m_lines.size(); ++i)
-        m_lines[i]->saveOptions(store, i);
+    m_station.saveLines(store);
 }
 
 void MainWindow::exportConfig(const QString& path) const
@@ -295,35 +306,27 @@ void MainWindow::showNdiRuntime(NdiChoice::Outcome outcome, const QString& versi
 
 void MainWindow::loadTranslation(const QString& code)
 {
-    QCoreApplication::removeTranslator(&m_translator);
-    const QString path = QCoreApplication::applicationDirPath() + "/languages/" + "app_" + code.toLower();
-    qDebug() << "TR PATH" << path;
-    if (m_translator.load(path)) {
-        QCoreApplication::installTranslator(&m_translator);
-        qDebug() << "TRANSLATION LOAD SUCCESS";
-    } else {
-        qDebug() << "TRANSLATION LOAD FAILED";
-    }
+    m_station.loadTranslation(code);
     // During construction the rest of the window is not there yet; it is translated once built.
-    if (m_server)
+    if (m_built)
         retranslate();
 }
 
 void MainWindow::onStartTriggered()
 {
-    if (!m_started) {
+    if (!m_station.isListening()) {
         saveLinesAndDecoders(*m_settings);
         updateGlobalProcessing();
-        const quint16 port = quint16(publicPort());
-        m_started = m_server->start(m_addresses->listenAddress(), port);
-        if (!m_started)
-            qDebug() << "ERROR START SERVER";
+        m_station.startListening(m_addresses->listenAddress());
     } else {
-        m_server->stop();
-        m_started = false;
+        m_station.stopListening();
     }
-    m_startAction->setIcon(QIcon(m_started ? ":STOP" : ":START"));
-    qDebug() << "m_started:" << m_started;
+    showListening(m_station.isListening());
+}
+
+void MainWindow::showListening(bool listening)
+{
+    m_startAction->setIcon(QIcon(listening ? ":STOP" : ":START"));
 }
 
 void MainWindow::onSaveConfigTriggered()
@@ -352,7 +355,7 @@ void MainWindow::onSettingsTriggered()
     if (folder.isEmpty())
         folder = defaultRecordFolder();
     GlobalSettings dialog(
-        publicPort(),
+        m_station.publicPort(),
         m_settings->value(SettingsKeys::kStartListenRun, false).toBool(), interfaces,
         m_settings->value(SettingsKeys::kNetworkIface, SettingsKeys::kUseAll).toString(), folder,
         m_settings->value(SettingsKeys::kLang, "EN").toString(), m_lineCount,
@@ -376,7 +379,7 @@ void MainWindow::onPreviewTriggered()
 {
     if (!m_previewWnd) {
         m_previewWnd = std::make_unique<PreviewWnd>(m_lineCount, m_settings);
-        m_previewWnd->setOutputs(m_server->ndiSenders());
+        m_previewWnd->setOutputs(m_station.server().ndiSenders());
     }
     m_previewWnd->open();
 }
@@ -394,13 +397,13 @@ void MainWindow::onProxyTriggered()
 
 void MainWindow::onSandrivelTriggered()
 {
-    m_addons->startSandrivel(m_started);
+    m_addons->startSandrivel(m_station.isListening());
 }
 
 void MainWindow::onRemoteCtrlTriggered()
 {
     if (!m_remoteCtrlDlg)
-        m_remoteCtrlDlg = std::make_unique<RemoteCtrlDlg>(&m_lines, m_settings);
+        m_remoteCtrlDlg = std::make_unique<RemoteCtrlDlg>(m_station.remoteControl());
     m_remoteCtrlDlg->showNormal();
     m_remoteCtrlDlg->raise();
 }
@@ -416,10 +419,8 @@ void MainWindow::on_SetLineRecFolder(int num)
 {
     const QString folder = QFileDialog::getExistingDirectory(
         this, tr("Select Directory"), recordFolder(num), QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
-    if (!folder.isEmpty()) {
-        m_settings->setValue(QString(SettingsKeys::kLineRecFolder).arg(num), folder);
-        m_settings->sync();
-    }
+    if (!folder.isEmpty())
+        m_station.setRecordFolder(num, folder);
     qDebug() << "SET REC FOLDER:" << num << folder;
 }
 
@@ -437,10 +438,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (m_previewWnd)
         m_previewWnd->close();
-    if (m_started) {
-        m_server->stop();
-        m_started = false;
-    }
+    m_station.stopListening();
     if (m_remoteCtrlDlg)
         m_remoteCtrlDlg->hide();
     event->accept();

@@ -1,22 +1,21 @@
 #pragma once
-// The program's window: the lines in a grid, the decoder row, the connection addresses, the
-// menus and the toolbar. It owns every long-lived object of the program and wires them up.
+// The program's window, a view of the station: the lines' tiles in a grid, the decoder row, the
+// connection addresses, the menus and the toolbar.
 
 #include "ndichoice.h"
 
 #include <QList>
 #include <QMainWindow>
-#include <QTranslator>
 #include <memory>
 
 class AddonLauncher;
-class InstanceCounter;
 class NetworkAddresses;
 class PreviewWnd;
 class QAction;
 class QSettings;
 class RemoteCtrlDlg;
 class Server;
+class Station;
 class StatusBarWidget;
 class StreamCtrl;
 
@@ -28,6 +27,9 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
+    // A view of `station`, which outlives it.
+    explicit MainWindow(Station& station, QWidget* parent = nullptr);
+    // A window with a station of its own on the user's settings store.
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -46,9 +48,11 @@ public:
     // The status bar tells whether the lines reach the network.
     void showNdiRuntime(NdiChoice::Outcome outcome, const QString& version);
 
-    int instanceNumber() const { return m_instanceNumber; }
-    bool isStarted() const { return m_started; }
-    Server* server() const { return m_server; }
+    Station& station() const { return m_station; }
+    int instanceNumber() const;
+    bool isStarted() const;
+    Server* server() const;
+    // The tiles, in line order.
     const QList<StreamCtrl*>& lines() const { return m_lines; }
 
 public slots:
@@ -72,29 +76,29 @@ private slots:
     void on_cmdCopyINT_clicked();
 
 private:
+    MainWindow(std::unique_ptr<Station> own, Station* viewed, QWidget* parent);
     void createLines();
     void fillDecoders();
-    void createServer();
+    void loadDecoders(QSettings& store);
+    void followProcessing();
     void buildMenus();
     void buildToolBar();
     void styleCopyButtons();
     void retranslate();
     void updateGlobalProcessing();
-    int publicPort() const;
+    void showListening(bool listening);
     QString colorbarText() const;
 
-    std::unique_ptr<InstanceCounter> m_instanceCounter;
+    std::unique_ptr<Station> m_ownStation;
+    Station& m_station;
     std::unique_ptr<Ui::MainWindow> ui;
     QSettings* m_settings = nullptr;
-    int m_instanceNumber = 0;
     QString m_instanceLetter;
     QString m_instanceName;
     StatusBarWidget* m_statusBarWidget = nullptr;
     int m_lineCount = 0;
     QList<StreamCtrl*> m_lines;
-    Server* m_server = nullptr;
-    bool m_started = false;
-    QTranslator m_translator;
+    bool m_built = false;
     std::unique_ptr<RemoteCtrlDlg> m_remoteCtrlDlg;
     NetworkAddresses* m_addresses = nullptr;
     AddonLauncher* m_addons = nullptr;

@@ -2,6 +2,7 @@
 // The per-user settings store: its names and the keys that more than one place reads.
 
 #include <QSettings>
+#include <memory>
 
 namespace SettingsKeys {
 constexpr char kOrganisation[] = "Teskoria";
@@ -21,13 +22,6 @@ constexpr char kLineRecFolder[] = "LINE_%1_REC";
 constexpr char kDecoder[] = "decoder";
 constexpr char kThreads[] = "threads";
 constexpr char kForceUyvy[] = "force_uyvy";
-constexpr char kRemoteIp[] = "REMOTE_IP";
-constexpr char kRemoteIpDefault[] = "0.0.0.0";
-constexpr char kRemotePort[] = "REMOTE_PORT";
-constexpr int kRemotePortDefault = 8080;
-constexpr char kRemoteSecret[] = "REMOTE_SECRET";
-constexpr char kRemoteSecretDefault[] = "5820";
-constexpr char kPreviewFps[] = "PREVIEW_FPS";
 }
 
 // The one store of the program, shared by every running instance.
@@ -35,4 +29,12 @@ inline QSettings* openSettingsStore(QObject* parent = nullptr)
 {
     return new QSettings(QSettings::NativeFormat, QSettings::UserScope, SettingsKeys::kOrganisation,
                          SettingsKeys::kApplication, parent);
+}
+
+// The store a run uses: the user's own, or `file` in INI format when one is named.
+inline std::unique_ptr<QSettings> openStoreOrFile(const QString& file)
+{
+    if (file.isEmpty())
+        return std::unique_ptr<QSettings>(openSettingsStore());
+    return std::make_unique<QSettings>(file, QSettings::IniFormat);
 }

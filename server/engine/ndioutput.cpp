@@ -1,8 +1,6 @@
 #include "ndioutput.h"
 
 #include <QDebug>
-#include <QFont>
-#include <QPainter>
 #include <mutex>
 #include <utility>
 
@@ -59,7 +57,15 @@ NdiOutput::~NdiOutput()
         ndi::api().send_destroy(sender);
 }
 
-bool NdiOutput::create(const QString& instance, const QString& lineLabel, const QString& caption, VideoClock clock)
+QImage NdiOutput::colourBars()
+{
+    static std::once_flag resourcesRegistered;
+    std::call_once(resourcesRegistered, registerResources);
+    // ARGB32 is B, G, R, A in memory here: the BGRA the idle frame declares.
+    return QImage(QStringLiteral(":COLOR_BAR")).convertToFormat(QImage::Format_ARGB32);
+}
+
+bool NdiOutput::create(const QString& instance, const QString& lineLabel, const QImage& idlePicture, VideoClock clock)
 {
     if (!ndi::api().initialize())
         return false;
@@ -71,16 +77,7 @@ bool NdiOutput::create(const QString& instance, const QString& lineLabel, const 
     if (!m_sender.load())
         return false;
 
-    static std::once_flag resourcesRegistered;
-    std::call_once(resourcesRegistered, registerResources);
-    // ARGB32 is B, G, R, A in memory here: the BGRA the idle frame declares.
-    m_idlePicture = QImage(QStringLiteral(":COLOR_BAR")).convertToFormat(QImage::Format_ARGB32);
-    if (!caption.isEmpty()) {
-        QPainter painter(&m_idlePicture);
-        painter.setPen(Qt::black);
-        painter.setFont(QFont(QStringLiteral("Times"), 96, QFont::Bold, false));
-        painter.drawText(m_idlePicture.rect(), Qt::AlignCenter, caption);
-    }
+    m_idlePicture = idlePicture.isNull() ? colourBars() : idlePicture.convertToFormat(QImage::Format_ARGB32);
     clearBuffers();
     return true;
 }

@@ -32,10 +32,13 @@ public:
     // later one back), or the sender's clock, for callers that just send as fast as they can.
     enum class VideoClock { ByCaller, BySender };
 
-    // Opens the source "Korvel <instance>-<lineLabel>". Called once, before the output is
-    // handed to a stream manager: the name and idle picture are only read afterwards.
-    bool create(const QString& instance, const QString& lineLabel, const QString& caption,
+    // Opens the source "Korvel <instance>-<lineLabel>", which shows `idlePicture` while no
+    // publisher is on it, or the bare colour bars when that is null. Called once, before the
+    // output is handed to a stream manager: the name and idle picture are only read afterwards.
+    bool create(const QString& instance, const QString& lineLabel, const QImage& idlePicture = QImage(),
                 VideoClock clock = VideoClock::ByCaller);
+    // The colour bars an idle source shows, as BGRA.
+    static QImage colourBars();
     // Null when create() failed or was never called; every send is then skipped.
     NDIlib_send_instance_t sender() const { return m_sender.load(); }
     const QImage& idlePicture() const { return m_idlePicture; }

@@ -5,7 +5,6 @@
 #include "ndioutput.h"
 #include "packethandlerthread.h"
 #include "relaylink.h"
-#include "streamdumper.h"
 #include "streamkeybinder.h"
 
 #include <QDebug>
@@ -407,9 +406,9 @@ bool StreamManager::takeLateSound(int streamIndex)
 // A recording that fails to start is told on standard error; the stream goes on without it.
 void StreamManager::startRecorder()
 {
-    if (m_settings.recordPath.isEmpty())
+    if (m_settings.recordPath.isEmpty() || !m_settings.makeRecorder)
         return;
-    m_recorder = std::make_unique<StreamDumper>();
+    m_recorder = m_settings.makeRecorder();
     m_recorder->open(m_settings.recordPath, m_input.get());
 }
 

@@ -27,7 +27,6 @@ class LatencyProbe;
 class NdiOutput;
 class PacketHandlerThread;
 class RelayLink;
-class StreamDumper;
 class StreamKeyBinder;
 
 class StreamManager : public JoinableThread
@@ -168,7 +167,7 @@ private:
     std::unique_ptr<Decoder> m_audioDecoder;
     std::unique_ptr<SoundConverter> m_soundConverter;  // audio handler thread, once opened
     double m_lateSoundMs = 0.0;  // audio handler thread: sound decoded in a row since none had come
-    std::unique_ptr<StreamDumper> m_recorder;  // manager thread only; none when the line does not record
+    std::unique_ptr<PacketRecorder> m_recorder;  // manager thread only; none when the line does not record
 
     TimelineMender m_mender;  // manager thread only
     PacketQueue m_videoQueue;

@@ -1,6 +1,8 @@
 #pragma once
 // What a line hands the stream manager that it binds.
 
+#include "packetrecorder.h"
+
 #include <QString>
 #include <climits>
 
@@ -15,4 +17,5 @@ struct StreamSettings
     int hwDeviceType = 0;     // AVHWDeviceType; 0 = software
     int decoderThreads = 0;   // 0 = let FFmpeg choose
     QString recordPath;       // empty = no recording
+    PacketRecorderMaker makeRecorder;  // what records to recordPath
 };

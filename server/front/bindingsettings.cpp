@@ -1,5 +1,7 @@
 #include "bindingsettings.h"
 
+#include "streamdumper.h"
+
 #include <QDebug>
 #include <QDir>
 #include <climits>
@@ -30,7 +32,9 @@ StreamSettings bindingSettings(int lineNumber, const LineOptions& options, const
     }
     settings.hwDeviceType = global.hwDeviceType;
     settings.decoderThreads = global.decoderThreads;
-    if (options.record)
+    if (options.record) {
         settings.recordPath = QDir(recordFolder).filePath(recordFileName(lineNumber, localTime));
+        settings.makeRecorder = [] { return std::make_unique<StreamDumper>(); };
+    }
     return settings;
 }

@@ -7,6 +7,26 @@
 
 class StreamManager;
 
+// Where a line stands: off while the listener is, disabled without a key, waiting for a
+// publisher, or with one on it.
+enum class LineState { NotActive, Disable, Wait, Connected };
+
+// The state as the status record and the icons name it.
+inline QString lineStateName(LineState state)
+{
+    switch (state) {
+    case LineState::Disable:
+        return "DISABLE";
+    case LineState::Wait:
+        return "WAIT";
+    case LineState::Connected:
+        return "CONNECTED";
+    case LineState::NotActive:
+        break;
+    }
+    return "NOTACTIVE";
+}
+
 struct LineOptions
 {
     QString key;           // as typed, not trimmed
@@ -27,5 +47,5 @@ public:
     virtual bool hasStreamManager() const = 0;
     // None detaches the line; the previous manager's signals no longer reach it.
     virtual void setStreamManager(StreamManager* manager) = 0;
-    virtual void setState(const QString& state) = 0;
+    virtual void setState(LineState state) = 0;
 };

@@ -1,6 +1,7 @@
 #include "server.h"
 
 #include "descriptorlimit.h"
+#include "idlepicture.h"
 #include "ndioutput.h"
 #include "proxythread.h"
 #include "streammanager.h"
@@ -24,7 +25,7 @@ Server::Server(int instanceIndex, const QString& instanceLetter, const QString& 
         QString caption = captionTemplate;
         caption.replace("$INSTANCE", instanceLetter).replace("$LINE", number);
         auto output = std::make_unique<NdiOutput>();
-        output->create(instanceLetter, tr("Line") + QString(" %1").arg(number), caption);
+        output->create(instanceLetter, tr("Line") + QString(" %1").arg(number), idlePicture(caption));
         output->sendNoSignal();
         m_ndiSenders.push_back(std::move(output));
     }
@@ -81,7 +82,7 @@ bool Server::start(const QHostAddress& address, quint16 port)
         return false;
     }
     for (IngestLine* line : m_lines)
-        line->setState(keyed(line) ? "WAIT" : "DISABLE");
+        line->setState(keyed(line) ? LineState::Wait : LineState::Disable);
     {
         std::lock_guard<std::mutex> lock(m_freeLock);
         m_freeManagers.clear();
@@ -296,7 +297,7 @@ void Server::stop()
     for (IngestLine* line : m_lines) {
         qDebug() << "StreamCtrl";
         line->setStreamManager(nullptr);
-        line->setState("NOTACTIVE");
+        line->setState(LineState::NotActive);
     }
 }
 

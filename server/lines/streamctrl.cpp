@@ -1,10 +1,9 @@
 #include "streamctrl.h"
 
 #include "copybutton.h"
-#include "framerate.h"
+#include "inputframerates.h"
+#include "line.h"
 #include "nditallyview.h"
-#include "streammanager.h"
-#include "unsharedtext.h"
 #include "ui_streamctrl.h"
 #include "wdgdelay.h"
 #include "wdgignoreaudio.h"
@@ -14,24 +13,9 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QMenu>
-#include <QSettings>
 #include <QSpinBox>
-#include <cstdlib>
-#include <exception>
 
-namespace {
-const char kKeyAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ";  // no I, no O: they pass for 1 and 0
-constexpr int kKeyAlphabetSize = sizeof(kKeyAlphabet) - 1;
-constexpr int kStatSeconds = StreamCtrl::kStatIntervalMs / 1000;
-
-QString prefix(int lineIndex)
-{
-    return QString("LINE_%1_").arg(lineIndex + 1);
-}
-
-}
-
-StreamCtrl::StreamCtrl(int line, QWidget* parent) : QWidget(parent), m_line(line), ui(new Ui::StreamCtrl)
+StreamCtrl::StreamCtrl(Line& line, QWidget* parent) : QWidget(parent), m_line(line), ui(new Ui::StreamCtrl)
 {
     ui->setupUi(this);
     setObjectName("StreamCtrl");
@@ -42,15 +26,15 @@ StreamCtrl::StreamCtrl(int line, QWidget* parent) : QWidget(parent), m_line(line
     ui->boxProcess->hide();
 
     // States are set from stream-manager threads too: the widgets follow on the GUI thread.
-    connect(this, &StreamCtrl::stateChanged, this, &StreamCtrl::showState, Qt::QueuedConnection);
-    connect(this, &StreamCtrl::changeStreamManager, this, &StreamCtrl::onChangeStreamManager,
-            Qt::QueuedConnection);
+    connect(&m_line, &Line::stateChanged, this, &StreamCtrl::showState, Qt::QueuedConnection);
+    connect(&m_line, &Line::bindingChanged, this, &StreamCtrl::showBinding);
+    connect(&m_line, &Line::statisticsChanged, this, &StreamCtrl::showStatistics);
+    connect(&m_line, &Line::optionsChanged, this, &StreamCtrl::showOptions);
+    connect(ui->txtStreamName, &QLineEdit::textChanged, this, &StreamCtrl::applyOptions);
+    showOptions();
     showState();
-    m_statTimer.setInterval(kStatIntervalMs);
-    connect(&m_statTimer, &QTimer::timeout, this, &StreamCtrl::onStatTimer);
-    connect(ui->txtStreamName, &QLineEdit::textChanged, this, &StreamCtrl::updateOptionsCopy);
     retranslate();
-    updateOptionsCopy();
+    setNdiOutput(m_line.ndiOutput());
 }
 
 StreamCtrl::~StreamCtrl() = default;
@@ -67,7 +51,7 @@ void StreamCtrl::buildOptionWidgets()
                             static_cast<QWidget*>(m_record)})
         ui->verticalLayout_Input->addWidget(widget);
 
-    const auto follow = [this](auto* sender, auto signal) { connect(sender, signal, this, &StreamCtrl::updateOptionsCopy); };
+    const auto follow = [this](auto* sender, auto signal) { connect(sender, signal, this, &StreamCtrl::applyOptions); };
     follow(m_inputFps->comboBox(), QOverload<int>::of(&QComboBox::currentIndexChanged));
     follow(m_ignoreAudio->checkBox(), &QCheckBox::toggled);
     follow(m_startDelay->spinBox(), QOverload<int>::of(&QSpinBox::valueChanged));
@@ -80,8 +64,9 @@ void StreamCtrl::buildRecordMenu()
     m_recordMenu = new QMenu(this);
     m_recordMenu->setStyleSheet("QMenu {background-color: #222633;color: rgb(255,255,255);}"
                                 "QMenu::item::selected {background-color: rgb(49,49,49);}");
-    m_recordMenu->addAction(QString(), this, &StreamCtrl::on_OpenRecFolder);
-    m_recordMenu->addAction(QString(), this, &StreamCtrl::on_SetRecFolder);
+    const int number = m_line.lineNumber();
+    m_recordMenu->addAction(QString(), this, [this, number] { emit needOpenRecFolder(number); });
+    m_recordMenu->addAction(QString(), this, [this, number] { emit needSetRecFolder(number); });
 
     QPushButton* button = m_record->optionButton();
     button->setStyleSheet("QPushButton {background-color:#4A4C50;}");
@@ -95,7 +80,7 @@ void StreamCtrl::buildRecordMenu()
 void StreamCtrl::retranslate()
 {
     ui->retranslateUi(this);
-    ui->lblLineTitle->setText(QString(" # %1 ").arg(m_line));
+    ui->lblLineTitle->setText(QString(" # %1 ").arg(m_line.lineNumber()));
     ui->txtStreamName->setPlaceholderText(tr("stream key"));
     m_inputFps->retranslate();
     m_ignoreAudio->retranslate();
@@ -115,44 +100,24 @@ void StreamCtrl::setNdiOutput(const NdiOutput* output)
     m_ndiTally->setOutput(output);
 }
 
-QString StreamCtrl::generateStreamKey(int lineIndex)
+void StreamCtrl::showOptions()
 {
-    QString letters = "ABC";
-    if (lineIndex != 0) {
-        letters.clear();
-        // Never seeded: a fresh installation always proposes the same keys.
-        for (int i = 0; i < 3; ++i)
-            letters += QChar(kKeyAlphabet[std::rand() % kKeyAlphabetSize]);
-    }
-    return QString("streamkey%1").arg(lineIndex + 1) + letters;
+    const LineOptions options = m_line.options();
+    m_showingOptions = true;
+    if (ui->txtStreamName->text() != options.key)
+        ui->txtStreamName->setText(options.key);
+    m_inputFps->setCurrentIndex(InputFrameRates::indexOf(options.inputFps));
+    m_ignoreAudio->setChecked(options.ignoreAudio);
+    m_startDelay->setValue(options.startDelay);
+    m_maxDelay->setValue(options.maxDelay);
+    m_record->setChecked(options.record);
+    m_showingOptions = false;
 }
 
-void StreamCtrl::loadOptions(QSettings& settings, int lineIndex)
+void StreamCtrl::applyOptions()
 {
-    const QString p = prefix(lineIndex);
-    const QVariant key = settings.value(p + "key");
-    ui->txtStreamName->setText(key.isValid() ? key.toString() : generateStreamKey(lineIndex));
-    m_inputFps->setCurrentIndex(settings.value(p + "fpsindex", 0).toInt());
-    m_ignoreAudio->setChecked(settings.value(p + "ignore_audio", false).toBool());
-    m_startDelay->setValue(settings.value(p + "start_delay", 100).toInt());
-    m_maxDelay->setValue(settings.value(p + "max_delay", 1000).toInt());
-    m_record->setChecked(settings.value(p + "need_rec", false).toBool());
-    updateOptionsCopy();
-}
-
-void StreamCtrl::saveOptions(QSettings& settings, int lineIndex) const
-{
-    const QString p = prefix(lineIndex);
-    settings.setValue(p + "key", ui->txtStreamName->text());
-    settings.setValue(p + "fpsindex", m_inputFps->currentIndex());
-    settings.setValue(p + "ignore_audio", m_ignoreAudio->isChecked());
-    settings.setValue(p + "start_delay", m_startDelay->value());
-    settings.setValue(p + "max_delay", m_maxDelay->value());
-    settings.setValue(p + "need_rec", m_record->isChecked());
-}
-
-void StreamCtrl::updateOptionsCopy()
-{
+    if (m_showingOptions)
+        return;
     LineOptions options;
     options.key = ui->txtStreamName->text();
     options.inputFps = m_inputFps->frameRate();
@@ -160,277 +125,57 @@ void StreamCtrl::updateOptionsCopy()
     options.startDelay = m_startDelay->value();
     options.maxDelay = m_maxDelay->value();
     options.record = m_record->isChecked();
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_options = options;
-}
-
-LineOptions StreamCtrl::options() const
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    LineOptions options = m_options;
-    options.key = unshared(m_options.key);
-    return options;
-}
-
-bool StreamCtrl::hasStreamManager() const
-{
-    return boundManager() != nullptr;
-}
-
-StreamManager* StreamCtrl::boundManager() const
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_streamManager;
-}
-
-QString StreamCtrl::state() const
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    return unshared(m_state);
-}
-
-void StreamCtrl::setState(const QString& state)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_state = unshared(state);
-        // DISABLE keeps the picture of the state before it.
-        if (state != "DISABLE")
-            m_pictureState = unshared(state);
-    }
-    if (state != "DISABLE")
-        qDebug() << "setStateIcon:" << state;
-    emit stateChanged();
+    m_line.setOptions(options);
 }
 
 void StreamCtrl::showState()
 {
-    QString state;
-    QString picture;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        state = unshared(m_state);
-        picture = unshared(m_pictureState);
-    }
-    ui->lblIcon->setStyleSheet("background-image:url(:" + picture + ") right top;background-repeat: no-repeat;");
-    if (state == "WAIT")
+    ui->lblIcon->setStyleSheet("background-image:url(:" + lineStateName(m_line.pictureState())
+                               + ") right top;background-repeat: no-repeat;");
+    if (m_line.state() == LineState::Wait)
         ui->lblState->setText(tr("waiting connection from source..."));
 }
 
-void StreamCtrl::setStreamManager(StreamManager* manager)
+void StreamCtrl::showBinding()
 {
-    StreamManager* previous = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        previous = m_streamManager;
-        m_streamManager = manager;
+    const bool bound = m_line.hasStreamManager();
+    ui->boxInput->setVisible(!bound);
+    ui->boxProcess->setVisible(bound);
+    ui->txtStreamName->setEnabled(!bound);
+    if (!bound) {
+        ui->lblState->clear();
+        return;
     }
-    // A manager let go of must not reach the line any more, even when it ends later.
-    if (previous && previous != manager)
-        disconnect(previous, &StreamManager::stopHandle, this, &StreamCtrl::onDisconnect);
-    if (manager) {
-        setState("CONNECTED");
-        connect(manager, &StreamManager::stopHandle, this, &StreamCtrl::onDisconnect);
-    }
-    emit changeStreamManager();
-}
-
-StreamManager* StreamCtrl::detachManager()
-{
-    StreamManager* manager = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        std::swap(manager, m_streamManager);
-    }
-    if (manager)
-        disconnect(manager, &StreamManager::stopHandle, this, &StreamCtrl::onDisconnect);
-    return manager;
-}
-
-void StreamCtrl::onChangeStreamManager()
-{
-    if (boundManager())
-        showBound();
-    else
-        showUnbound();
-}
-
-void StreamCtrl::showBound()
-{
-    ui->boxInput->hide();
-    ui->boxProcess->show();
-    ui->txtStreamName->setEnabled(false);
-    m_lastDecoded = 0;
-    m_lastBytes = 0;
-    m_watchdog.reset();
     // Every new manager starts sending; the button follows it.
     const QSignalBlocker blocker(ui->cmdNDIOFF);
-    ui->cmdNDIOFF->setChecked(false);
-    m_statTimer.start(kStatIntervalMs);
+    ui->cmdNDIOFF->setChecked(m_line.isNdiOff());
     ui->lblState->setText(tr("connected. analyzing data..."));
-    refreshParameters();
+    ui->lblParams->setText(m_line.status().processingParameters());
 }
 
-void StreamCtrl::showUnbound()
+void StreamCtrl::showStatistics()
 {
-    m_statTimer.stop();
-    ui->boxProcess->hide();
-    ui->boxInput->show();
-    ui->txtStreamName->setEnabled(true);
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_decodeFps = 0;
-        m_bitrate = 0;
-    }
-    m_watchdog.reset();
-    ui->lblState->clear();
-}
-
-void StreamCtrl::onDisconnect()
-{
-    // Only the bound manager's end frees the line; a stale one may still be queued. Once its
-    // manager was let go of, sender() is null (it is no longer connected), as is the bound one.
-    StreamManager* bound = boundManager();
-    if (!bound || sender() != bound)
-        return;
-    qDebug() << "onDisconnect";
-    detachManager();
-    showUnbound();
-    setState("WAIT");
-}
-
-void StreamCtrl::onStatTimer()
-{
-    StreamManager* manager = boundManager();
-    if (!manager)
-        return;
-    const uint64_t decoded = uint64_t(manager->decodedFrames());
-    const uint64_t bytes = manager->relayedBytes();
-    const auto perSecond = [](uint64_t now, uint64_t before) { return now > before ? float(now - before) : 0.0f; };
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_decodeFps = int(perSecond(decoded, m_lastDecoded) / float(kStatSeconds));
-        m_bitrate = int(perSecond(bytes, m_lastBytes) * 8.0f / 3072.0f);
-    }
-    m_lastDecoded = decoded;
-    m_lastBytes = bytes;
-    refreshStatistics();
-    runWatchdog();
-}
-
-void StreamCtrl::runWatchdog()
-{
-    int decodeFps = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        decodeFps = m_decodeFps;
-    }
-    if (!m_watchdog.tick(decodeFps))
-        return;
-    qDebug() << "-- WATCH DOG ALLERT ---";
-    StreamManager* manager = detachManager();
-    if (!manager)
-        return;
-    qDebug() << "onDisconnect";
-    showUnbound();
-    setState("WAIT");
-    try {
-        manager->emergencyStop();
-    } catch (...) {
-        qDebug() << " catch on WatchDog Allert";
-    }
-}
-
-void StreamCtrl::refreshStatistics()
-{
-    const LineStatus current = status();
+    const LineStatus current = m_line.status();
     ui->lblState->setText(current.statisticsText());
     ui->lblParams->setText(current.processingParameters());
 }
 
-void StreamCtrl::refreshParameters()
-{
-    ui->lblParams->setText(status().processingParameters());
-}
-
-LineStatus StreamCtrl::status() const
-{
-    LineStatus s;
-    s.line = m_line;
-    s.lineTitle = QString(" # %1 ").arg(m_line);
-    std::lock_guard<std::mutex> lock(m_lock);
-    s.streamKey = unshared(m_options.key);
-    s.state = unshared(m_state);
-    s.decodeFps = m_decodeFps;
-    s.bitrate = m_bitrate;
-    s.startDelay = m_options.startDelay;
-    s.maxDelay = m_options.maxDelay;
-    s.ignoreAudio = m_options.ignoreAudio;
-    s.record = m_options.record;
-    s.sourceFps = m_options.inputFps;
-    s.sourceRate = QString::number(m_options.inputFps);
-    // The manager is only ever released after the line has let go of it under this lock.
-    if (const StreamManager* manager = m_streamManager) {
-        manager->getBufferStats(s.audioBufferMs, s.videoBufferMs, s.drops);
-        s.decoderType = manager->decoderType();
-        const AVRational rate = manager->frameRateInUse();
-        s.sourceFps = FrameRate::isUsable(rate) ? qRound(av_q2d(rate)) : 0;
-        s.sourceRate = FrameRate::text(rate);
-        s.frameWidth = manager->video().width();
-        s.frameHeight = manager->video().height();
-        s.soundProblem = manager->soundProblem();
-    }
-    return s;
-}
-
-void StreamCtrl::onDisconnectAction()
-{
-    StreamManager* manager = boundManager();
-    if (!manager)
-        return;
-    try {
-        manager->requestStop();
-    } catch (...) {
-        qDebug() << "catch Disconnect Exception";
-    }
-}
-
-void StreamCtrl::onResetBufferAction()
-{
-    StreamManager* manager = boundManager();
-    if (!manager)
-        return;
-    manager->requestBufferReset();
-    refreshStatistics();
-}
-
 void StreamCtrl::on_cmdDisconnect_clicked()
 {
-    onDisconnectAction();
+    m_line.disconnectPublisher();
 }
 
 void StreamCtrl::on_cmdReset_clicked()
 {
-    onResetBufferAction();
+    m_line.resetBuffer();
 }
 
 void StreamCtrl::on_cmdNDIOFF_toggled(bool checked)
 {
-    if (StreamManager* manager = boundManager())
-        manager->setNdiOff(checked);
+    m_line.setNdiOff(checked);
 }
 
 void StreamCtrl::on_cmdCopy_clicked()
 {
     copyWithFeedback(ui->cmdCopy, ui->txtStreamName->text());
-}
-
-void StreamCtrl::on_OpenRecFolder()
-{
-    emit needOpenRecFolder(m_line);
-}
-
-void StreamCtrl::on_SetRecFolder()
-{
-    emit needSetRecFolder(m_line);
 }

@@ -1,21 +1,14 @@
 #include "wdginputfps.h"
+#include "inputframerates.h"
 #include "ui_wdginputfps.h"
-
-#include <iterator>
-
-namespace {
-
-// In the order of the form's entries; the data survives retranslation, which only renames them.
-constexpr int FrameRates[] = {0, 25, 30, 50, 60};
-
-} // namespace
 
 WDGInputFPS::WDGInputFPS(QWidget* parent)
     : OptionForm(parent)
 {
-    Q_ASSERT(comboBox()->count() == int(std::size(FrameRates)));
+    // The data survives retranslation, which only renames the entries.
+    Q_ASSERT(comboBox()->count() == InputFrameRates::kCount);
     for (int i = 0; i < comboBox()->count(); ++i)
-        comboBox()->setItemData(i, FrameRates[i]);
+        comboBox()->setItemData(i, InputFrameRates::rateAt(i));
 }
 
 int WDGInputFPS::frameRate() const

@@ -1,30 +1,29 @@
 #include "previewgenerator.h"
 
+#include "generator.h"
 #include "pworker.h"
 
 #include <QDebug>
 #include <algorithm>
 
 PreviewGenerator::PreviewGenerator(PreviewWnd* window, int fps, QObject* parent)
-    : JoinableThread(parent), m_worker(new PWorker(window, this))
+    : QObject(parent), m_worker(new PWorker(window, this))
 {
     setRate(fps);
 }
 
 PreviewGenerator::~PreviewGenerator()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_stopLock);
-        m_stop = true;
-    }
-    m_stopRequested.notify_all();
-    join();
+    m_clock.reset();
+    m_worker->stop();
+    m_worker->join();
 }
 
 void PreviewGenerator::startTicking()
 {
     m_worker->start(QThread::InheritPriority);
-    start(QThread::InheritPriority);
+    m_clock = std::make_unique<Generator>(intervalMs(), [this](int64_t nowNs) { return tick(nowNs); });
+    m_clock->startPacing();
 }
 
 void PreviewGenerator::setRate(int fps)
@@ -34,24 +33,15 @@ void PreviewGenerator::setRate(int fps)
     qDebug() << "GENERATOR change fps:" << fps << intervalUs / 1000;
 }
 
-bool PreviewGenerator::sleepUntil(std::chrono::steady_clock::time_point deadline)
+int64_t PreviewGenerator::tick(int64_t nowNs)
 {
-    std::unique_lock<std::mutex> lock(m_stopLock);
-    return !m_stopRequested.wait_until(lock, deadline, [this] { return m_stop; });
-}
-
-void PreviewGenerator::threadBody()
-{
-    setPriority(QThread::TimeCriticalPriority);
-    const auto start = std::chrono::steady_clock::now();
-    qDebug() << "GENERATOR MS:" << intervalMs();
+    if (m_startNs < 0) {
+        m_startNs = nowNs;
+        m_deadlineNs = nowNs;
+    }
+    m_worker->tick((m_deadlineNs - m_startNs) / 1000000);
     // Late ticks are not skipped: after a stall they follow at once, and all but the first find
     // the worker busy.
-    int64_t deadlineMs = 0;
-    while (sleepUntil(start + std::chrono::milliseconds(deadlineMs))) {
-        m_worker->tick(deadlineMs);
-        deadlineMs += intervalMs();
-    }
-    m_worker->stop();
-    m_worker->join();
+    m_deadlineNs += int64_t(intervalUs()) * 1000;
+    return m_deadlineNs;
 }

@@ -1,18 +1,17 @@
 #pragma once
-// The preview's clock: a time-critical thread that wakes the refresh thread, which it owns, at
+// The preview's clock: the engine's pacing clock, ticking the refresh thread, which it owns, at
 // the chosen rate. The rate may change while it runs; the next tick follows the new interval.
 
-#include "joinablethread.h"
-
+#include <QObject>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <cstdint>
+#include <memory>
 
+class Generator;
 class PreviewWnd;
 class PWorker;
 
-class PreviewGenerator : public JoinableThread
+class PreviewGenerator : public QObject
 {
     Q_OBJECT
 public:
@@ -28,16 +27,14 @@ public:
     int intervalMs() const { return m_intervalUs.load() / 1000; }
     PWorker* worker() const { return m_worker; }
 
-protected:
-    void threadBody() override;
-
 private:
-    // False, at once, when asked to stop.
-    bool sleepUntil(std::chrono::steady_clock::time_point deadline);
+    // One tick at `nowNs`; the time of the next.
+    int64_t tick(int64_t nowNs);
 
     PWorker* m_worker;  // child object
+    std::unique_ptr<Generator> m_clock;
     std::atomic<int> m_intervalUs{0};
-    std::mutex m_stopLock;
-    std::condition_variable m_stopRequested;
-    bool m_stop = false;
+    // The clock thread's own.
+    int64_t m_startNs = -1;
+    int64_t m_deadlineNs = 0;
 };

@@ -3,7 +3,6 @@
 #include "ndioutput.h"
 #include "previewgenerator.h"
 #include "previewline.h"
-#include "settingskeys.h"
 #include "ui_previewwnd.h"
 
 #include <QCloseEvent>
@@ -13,6 +12,7 @@
 #include <algorithm>
 
 namespace {
+constexpr char kRateKey[] = "PREVIEW_FPS";
 constexpr int kRates[] = {1, 5, 10, 15, 25, 30};
 constexpr int kDefaultRate = 25;
 // With this many lines or more the tiles go four to a row.
@@ -48,7 +48,7 @@ void PreviewWnd::fillRates()
 {
     for (int fps : kRates)
         ui->cmbFPS->addItem(tr("%1 fps").arg(fps), fps);
-    const QString stored = m_settings->value(SettingsKeys::kPreviewFps).toString();
+    const QString stored = m_settings->value(kRateKey).toString();
     const int* rate = std::find_if(std::begin(kRates), std::end(kRates),
                                    [&](int fps) { return storedRateText(fps) == stored; });
     ui->cmbFPS->setCurrentIndex(ui->cmbFPS->findData(rate == std::end(kRates) ? kDefaultRate : *rate));
@@ -115,7 +115,7 @@ void PreviewWnd::on_cmbFPS_currentTextChanged(const QString&)
     const int fps = selectedRate();
     qDebug() << "change FPS" << fps;
     m_generator->setRate(fps);
-    m_settings->setValue(SettingsKeys::kPreviewFps, storedRateText(fps));
+    m_settings->setValue(kRateKey, storedRateText(fps));
     m_settings->sync();
 }
 

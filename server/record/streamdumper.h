@@ -3,13 +3,14 @@
 // unchanged, into an FLV file. Used only from the manager's reading thread.
 
 #include "ffmpegptr.h"
+#include "packetrecorder.h"
 
 #include <QObject>
 #include <QString>
 #include <cstdint>
 #include <vector>
 
-class StreamDumper : public QObject
+class StreamDumper : public QObject, public PacketRecorder
 {
     Q_OBJECT
 public:
@@ -19,11 +20,11 @@ public:
 
     // Prepares the file for the streams of the opened input; the format follows the extension.
     // A failure is told on standard error and leaves the recorder closed.
-    bool open(const QString& path, const AVFormatContext* input);
+    bool open(const QString& path, const AVFormatContext* input) override;
     // Records one packet as read, before it is decoded; the packet is handed back as it came.
-    void write(AVPacket* packet);
+    void write(AVPacket* packet) override;
     // Writes the trailer; the file is complete and playable afterwards.
-    void close();
+    void close() override;
 
     bool isOpen() const { return m_output != nullptr; }
     // The file being written: the path given, or the name it took when that was taken.

@@ -1,15 +1,12 @@
 #pragma once
-// The Remote Control window: where the web server listens and with which secret key, and the
-// button that starts and stops it. Closing the window only hides it; the server goes on.
+// The Remote Control window, a view of the program's remote control: where the web server
+// listens and with which secret key, whether it starts with the program, and the button that
+// starts and stops it. Closing the window only hides it; the server goes on.
 
-#include "remotectrlserver.h"
-
-#include <QList>
 #include <QWidget>
 #include <memory>
 
-class QSettings;
-class StreamCtrl;
+class RemoteControl;
 
 namespace Ui {
 class RemoteCtrlDlg;
@@ -19,16 +16,17 @@ class RemoteCtrlDlg : public QWidget
 {
     Q_OBJECT
 public:
-    RemoteCtrlDlg(const QList<StreamCtrl*>* lines, QSettings* settings, QWidget* parent = nullptr);
+    // The remote control outlives the window.
+    explicit RemoteCtrlDlg(RemoteControl& control, QWidget* parent = nullptr);
     ~RemoteCtrlDlg() override;
 
 private slots:
     void on_cmdStart_clicked();
+    void on_chkStartOnRun_toggled(bool checked);
 
 private:
-    void startServer();
+    void showRunning(bool running);
 
     std::unique_ptr<Ui::RemoteCtrlDlg> ui;
-    QSettings* m_settings;
-    RemoteCtrlServer m_server;
+    RemoteControl& m_control;
 };

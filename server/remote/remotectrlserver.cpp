@@ -1,7 +1,7 @@
 #include "remotectrlserver.h"
 
 #include "remoteroutes.h"
-#include "streamctrl.h"
+#include "line.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -72,15 +72,15 @@ void RemoteCtrlServer::addRoutes()
     }));
     m_http->Post(RemoteRoutes::LineDisconnect,
                  signedOnly([this](const httplib::Request& request, httplib::Response& response) {
-                     serveLineAction(request, response, "onDisconnectAction");
+                     serveLineAction(request, response, &Line::disconnectPublisher);
                  }));
     m_http->Post(RemoteRoutes::LineResetBuffer,
                  signedOnly([this](const httplib::Request& request, httplib::Response& response) {
-                     serveLineAction(request, response, "onResetBufferAction");
+                     serveLineAction(request, response, &Line::resetBuffer);
                  }));
 }
 
-void RemoteCtrlServer::setLines(const QList<StreamCtrl*>* lines)
+void RemoteCtrlServer::setLines(const QList<Line*>* lines)
 {
     m_lines = lines;
 }
@@ -155,27 +155,27 @@ bool RemoteCtrlServer::isSigned(const httplib::Request& request)
 void RemoteCtrlServer::serveRead(httplib::Response& response) const
 {
     QJsonArray records;
-    if (const QList<StreamCtrl*>* lines = m_lines) {
-        for (const StreamCtrl* line : *lines)
+    if (const QList<Line*>* lines = m_lines) {
+        for (const Line* line : *lines)
             records.append(line->statusRecord());
     }
     reply(response, 200, QJsonDocument(records).toJson(QJsonDocument::Indented).toStdString());
 }
 
 void RemoteCtrlServer::serveLineAction(const httplib::Request& request, httplib::Response& response,
-                                       const char* slot) const
+                                       void (Line::*action)()) const
 {
-    StreamCtrl* line = lineAt(request.matches[1]);
+    Line* line = lineAt(request.matches[1]);
     if (!line)
         return reply(response, 404, "no such line");
-    // Queued, never blocking: the GUI thread may itself be waiting for this server to stop.
-    QMetaObject::invokeMethod(line, slot, Qt::QueuedConnection);
+    // Queued, never blocking: the line's thread may itself be waiting for this server to stop.
+    QMetaObject::invokeMethod(line, [line, action] { (line->*action)(); }, Qt::QueuedConnection);
     reply(response, 200, "OK");
 }
 
-StreamCtrl* RemoteCtrlServer::lineAt(const std::string& number) const
+Line* RemoteCtrlServer::lineAt(const std::string& number) const
 {
-    const QList<StreamCtrl*>* lines = m_lines;
+    const QList<Line*>* lines = m_lines;
     const std::optional<int> index = lines ? RemoteRoutes::lineIndex(number, lines->size()) : std::nullopt;
     return index ? lines->at(*index) : nullptr;
 }

@@ -19,7 +19,7 @@ class Server;
 struct Request;
 struct Response;
 }
-class StreamCtrl;
+class Line;
 
 class RemoteCtrlServer : public QThread
 {
@@ -28,8 +28,8 @@ public:
     static QString defaultWebFolder();
     ~RemoteCtrlServer() override;
 
-    // The main window's fixed list; set before start.
-    void setLines(const QList<StreamCtrl*>* lines);
+    // The station's fixed list; set before start.
+    void setLines(const QList<Line*>* lines);
     // False, and nothing done, while a run has not ended.
     bool start(const QString& address, int port, const QString& secret);
     // Does not wait for the run to end.
@@ -47,12 +47,13 @@ private:
     void addRoutes();
     bool isSigned(const httplib::Request& request);
     void serveRead(httplib::Response& response) const;
-    void serveLineAction(const httplib::Request& request, httplib::Response& response, const char* slot) const;
-    StreamCtrl* lineAt(const std::string& number) const;
+    void serveLineAction(const httplib::Request& request, httplib::Response& response,
+                         void (Line::*action)()) const;
+    Line* lineAt(const std::string& number) const;
     void setListen(Listen state);
 
     std::unique_ptr<httplib::Server> m_http;
-    std::atomic<const QList<StreamCtrl*>*> m_lines{nullptr};
+    std::atomic<const QList<Line*>*> m_lines{nullptr};
     std::atomic<bool> m_idle{true};
 
     std::mutex m_listenLock;

@@ -1,5 +1,7 @@
 #include "testoutput.h"
 
+#include "idlepicture.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
@@ -16,7 +18,7 @@ NdiOutput& TestOutput::acquire(const QString& instance)
     if (!holder) {
         holder = new TestOutput(QCoreApplication::instance());
         const QString label = QStringLiteral("Test NDI Stream");
-        const bool created = holder->m_output.create(instance, label, label, NdiOutput::VideoClock::BySender);
+        const bool created = holder->m_output.create(instance, label, idlePicture(label), NdiOutput::VideoClock::BySender);
         qDebug() << "init NDI:" << created;
     }
     return holder->m_output;

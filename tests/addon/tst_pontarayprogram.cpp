@@ -12,6 +12,7 @@
 #include "server.h"
 #include "settingskeys.h"
 #include "streamctrl.h"
+#include "testlines.h"
 #include "xvfbdisplay.h"
 
 #include <QLineEdit>
@@ -127,10 +128,10 @@ void TestPontarayProgram::publishersThroughTheProxyButton()
         {
             FfmpegPublisher publisher(relayedPublisher(m_relay, "relayed1"));
             publisher.start(publicPort);
-            QTRY_COMPARE_WITH_TIMEOUT(window.lines()[0]->state(), QString("CONNECTED"), kTimeoutMs);
+            QTRY_COMPARE_WITH_TIMEOUT(window.lines()[0]->line().state(), LineState::Connected, kTimeoutMs);
             QTRY_VERIFY_WITH_TIMEOUT(picturesSent(server->ndiSender(0)) >= before + 25, kTimeoutMs);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(window.lines()[0]->state(), QString("WAIT"), kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(window.lines()[0]->line().state(), LineState::Wait, kTimeoutMs);
     }
 
     FfmpegPublisher first(relayedPublisher(m_relay, "relayed1")), second(relayedPublisher(m_relay, "relayed2"));
@@ -138,7 +139,7 @@ void TestPontarayProgram::publishersThroughTheProxyButton()
     second.start(publicPort);
     for (int i = 0; i < 2; ++i) {
         const uint64_t before = picturesSent(server->ndiSender(i));
-        QTRY_COMPARE_WITH_TIMEOUT(window.lines()[i]->state(), QString("CONNECTED"), kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(window.lines()[i]->line().state(), LineState::Connected, kTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(picturesSent(server->ndiSender(i)) >= before + 25, kTimeoutMs);
     }
     // Every publisher took a standby peer, and each of those asked for one more.

@@ -82,10 +82,10 @@ void TestPontarayRelay::publishersOneAfterAnother()
         {
             FfmpegPublisher publisher(relayedPublisher(*m_relay, "k1"));
             publisher.start(publicPort);
-            QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), QString("CONNECTED"), kBindTimeoutMs);
+            QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), LineState::Connected, kBindTimeoutMs);
             QTRY_VERIFY_WITH_TIMEOUT(picturesSent(m_server->ndiSender(0)) >= before + 25, kBindTimeoutMs);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), QString("WAIT"), kBindTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), LineState::Wait, kBindTimeoutMs);
         // Each publisher took one standby peer, which asked for exactly one more.
         QTRY_COMPARE_WITH_TIMEOUT(m_relay->dataKeys().size(), 3 + round, 10000);
     }
@@ -102,7 +102,7 @@ void TestPontarayRelay::twoPublishersAtOnce()
     first.start(publicPort);
     second.start(publicPort);
     for (int i = 0; i < 2; ++i) {
-        QTRY_COMPARE_WITH_TIMEOUT(lines[i].state(), QString("CONNECTED"), kBindTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(lines[i].state(), LineState::Connected, kBindTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(picturesSent(m_server->ndiSender(i)) >= 25, kBindTimeoutMs);
     }
     QTRY_COMPARE_WITH_TIMEOUT(m_relay->dataKeys().size(), 5, 10000);

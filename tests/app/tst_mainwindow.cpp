@@ -2,11 +2,13 @@
 #include "ffmpegpublisher.h"
 #include "freeport.h"
 #include "globalsettings.h"
+#include "line.h"
 #include "mainwindow.h"
 #include "noticebar.h"
 #include "server.h"
 #include "settingskeys.h"
 #include "streamctrl.h"
+#include "testlines.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -48,7 +50,7 @@ void whenModal(std::function<void(T*)> act)
 
 QString key(StreamCtrl* line)
 {
-    return line->options().key;
+    return line->line().options().key;
 }
 }
 
@@ -184,8 +186,8 @@ void TestMainWindow::exportThenImport()
     QCOMPARE(window.decoderThreads(), 3);
     QVERIFY(window.forceUyvy());
     QCOMPARE(key(line2), QString("exported"));
-    QCOMPARE(line2->options().inputFps, 60);
-    QVERIFY(line2->options().record);
+    QCOMPARE(line2->line().options().inputFps, 60);
+    QVERIFY(line2->line().options().record);
     QCOMPARE(store()->value(SettingsKeys::kPort).toInt(), 4444);
     QCOMPARE(store()->value(SettingsKeys::kLang).toString(), QString("DE"));
 }
@@ -210,7 +212,7 @@ void TestMainWindow::importFewerLines()
     for (int i = 0; i < 4; ++i)
         QCOMPARE(key(window.lines()[i]), QString("four%1").arg(i + 1));
     for (int i = 4; i < 8; ++i) {
-        const LineOptions options = window.lines()[i]->options();
+        const LineOptions options = window.lines()[i]->line().options();
         QVERIFY2(QRegularExpression(QString("^streamkey%1[A-HJ-NP-Z]{3}$").arg(i + 1)).match(options.key).hasMatch(),
                  qPrintable(options.key));
         QCOMPARE(options.startDelay, 100);
@@ -311,7 +313,7 @@ void TestMainWindow::startListenOnRun()
     options.seconds = 30;
     FfmpegPublisher publisher(options);
     publisher.start(port);
-    QTRY_COMPARE_WITH_TIMEOUT(window.lines()[0]->state(), QString("CONNECTED"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.lines()[0]->line().state(), LineState::Connected, 20000);
 }
 
 void TestMainWindow::startToggleAndClose()
@@ -322,10 +324,10 @@ void TestMainWindow::startToggleAndClose()
     window.onStartTriggered();
     QVERIFY(window.isStarted());
     QCOMPARE(store()->value("LINE_3_key").toString(), QString("saved at start"));
-    QCOMPARE(window.lines()[2]->state(), QString("WAIT"));
+    QCOMPARE(window.lines()[2]->line().state(), LineState::Wait);
     window.onStartTriggered();
     QVERIFY(!window.isStarted());
-    QCOMPARE(window.lines()[2]->state(), QString("NOTACTIVE"));
+    QCOMPARE(window.lines()[2]->line().state(), LineState::NotActive);
 
     window.onStartTriggered();
     QVERIFY(window.isStarted());

@@ -1,12 +1,36 @@
 // The program picks its NDI runtime as it starts: the real one where it is, our stand-in where
-// none is, and no start at all where the real one is demanded and missing. Run on loopback
-// only: with the real runtime, its lines' sources go on the network.
+// none is, and no start at all where the real one is demanded and missing; and it runs as a
+// service does, without a display. Run on loopback only: with the real runtime, its lines'
+// sources go on the network.
 #include "fetchedndiruntime.h"
+#include "ffmpegpublisher.h"
+#include "freeport.h"
 #include "ndiwatcher.h"
 #include "vantorelprocess.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+// The remote control's status records, or an empty array when it does not answer.
+QJsonArray readLines(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(2000))
+        return {};
+    socket.write("GET /api/v1/read HTTP/1.0\r\n\r\n");
+    QByteArray reply;
+    while (socket.waitForReadyRead(2000))
+        reply += socket.readAll();
+    return QJsonDocument::fromJson(reply.mid(reply.indexOf("\r\n\r\n") + 4)).array();
+}
+}
 
 class TestProgramNdi : public QObject
 {
@@ -64,6 +88,51 @@ private slots:
         QCOMPARE(program.process().exitCode(), 1);
         const QString errors = QString::fromUtf8(program.process().readAllStandardError());
         QVERIFY2(errors.contains(message), qPrintable(errors));
+    }
+
+    // As the service starts it: no display at all, its own settings file, listening and remote
+    // control from the start; a publisher reaches the line's NDI source, and SIGTERM ends it.
+    void runsHeadless()
+    {
+        QProcessEnvironment environment = m_environment;
+        environment.insert("NDI_RUNTIME_DIR_V6", NDI_RUNTIME_LIB_DIR);
+        environment.insert("VANTOREL_NDI", "real");
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(name);
+        const quint16 rtmpPort = freeLoopbackPort();
+        const quint16 remotePort = freeLoopbackPort();
+        const QString config = m_home.filePath("headless.conf");
+        {
+            QSettings settings(config, QSettings::IniFormat);
+            settings.setValue("START_LISTEN_RUN", true);
+            settings.setValue("REMOTE_START_RUN", true);
+            settings.setValue("REMOTE_IP", "127.0.0.1");
+            settings.setValue("REMOTE_PORT", remotePort);
+            settings.setValue("REMOTE_SECRET", "");
+            settings.setValue("port", rtmpPort);
+            settings.setValue("MAX_LINES", 2);
+            settings.setValue("LINE_1_key", "headless");
+            settings.setValue("LINE_2_key", "");
+        }
+        VantorelProcess program(environment, {"--headless", "--config", config});
+        const QString letter = program.waitForInstance();
+        QVERIFY2(!letter.isEmpty(), qPrintable(program.log()));
+
+        FfmpegPublisher publisher(smallStream("headless"));
+        publisher.start(rtmpPort);
+        const std::optional<NdiSourceName> source =
+            NdiWatcher::find(fetchedNdiRuntime().functions, QString("Korvel %1-Line 1").arg(letter), 10000);
+        QVERIFY(source);
+        NdiWatcher watcher(fetchedNdiRuntime().functions, *source);
+        QVERIFY2(watcher.settleOn(smallStream("headless").size, 10, 20000), qPrintable(program.log().right(3000)));
+
+        QJsonArray lines;
+        QTRY_VERIFY_WITH_TIMEOUT((lines = readLines(remotePort)).size() == 2, 10000);
+        QCOMPARE(lines[0].toObject()["state"].toString(), QString("CONNECTED"));
+        QCOMPARE(lines[0].toObject()["stream_key"].toString(), QString("headless"));
+        QCOMPARE(lines[1].toObject()["state"].toString(), QString("DISABLE"));
+
+        QVERIFY2(program.terminate(5000), qPrintable(program.log().right(3000)));
     }
 
 private:

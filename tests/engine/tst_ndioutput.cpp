@@ -15,8 +15,6 @@
 namespace {
 constexpr int kIdleWidth = 1920;
 constexpr int kIdleHeight = 1080;
-// The colour bars fill the upper 7/12 of the picture; below them lie black and near-black fields.
-constexpr int kBarsHeight = 630;
 
 // The RGB that the preview makes of the stored red and blue.
 const QColor kRed(255, 0, 0);
@@ -121,23 +119,6 @@ uint64_t idleChecksum(const NdiOutput& output)
     return ndistandin::pictureChecksum(frame);
 }
 
-// The black pixels within the colour bars, where the pattern itself has none.
-QRect blackArea(const QImage& picture, int* count)
-{
-    QRect area;
-    *count = 0;
-    for (int y = 0; y < kBarsHeight; ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-        for (int x = 0; x < picture.width(); ++x) {
-            if (qRed(row[x]) < 48 && qGreen(row[x]) < 48 && qBlue(row[x]) < 48) {
-                area |= QRect(x, y, 1, 1);
-                ++*count;
-            }
-        }
-    }
-    return area;
-}
-
 enum Action { NoSignal, Activate, DeactivateWithIdlePicture, DeactivateQuietly };
 } // namespace
 
@@ -164,13 +145,13 @@ private slots:
         QFETCH(QString, name);
         LogCapture log;
         NdiOutput output;
-        QVERIFY(output.create(instance, label, QString()));
+        QVERIFY(output.create(instance, label));
         QVERIFY(output.sender());
         QCOMPARE(ndistandin::findSender(name.toStdString()), output.sender());
         // A line's pacing keeps the pictures' time; the test generator leaves it to the sender.
         QVERIFY(!statsOf(output).clock_video);
         NdiOutput clocked;
-        QVERIFY(clocked.create(instance, label + " clocked", QString(), NdiOutput::VideoClock::BySender));
+        QVERIFY(clocked.create(instance, label + " clocked", QImage(), NdiOutput::VideoClock::BySender));
         QVERIFY(statsOf(clocked).clock_video);
         const QStringList named = log.lines().filter("NDI NAME:");
         QCOMPARE(named.size(), 2);
@@ -181,7 +162,7 @@ private slots:
     {
         LogCapture log;
         NdiOutput output;
-        QVERIFY(output.create("A", "Line 3", QString()));
+        QVERIFY(output.create("A", "Line 3"));
         output.sendNoSignal();
 
         const ndistandin::SenderStats stats = statsOf(output);
@@ -215,7 +196,7 @@ private slots:
         QFETCH(int, y);
         QFETCH(QColor, colour);
         NdiOutput output;
-        QVERIFY(output.create("A", "Line 3", QString()));
+        QVERIFY(output.create("A", "Line 3"));
         const QImage& picture = output.idlePicture();
         QCOMPARE(picture.size(), QSize(kIdleWidth, kIdleHeight));
         const uint8_t* bgra = picture.constScanLine(y) + x * 4;
@@ -224,28 +205,23 @@ private slots:
         QCOMPARE(bgra[3], uint8_t(255));
     }
 
-    void captionIsDrawnInTheMiddle_data()
+    void givenIdlePictureIsSent_data()
     {
-        QTest::addColumn<QString>("caption");
-        QTest::newRow("caption") << "Line 3";
-        QTest::newRow("no caption") << QString();
+        QTest::addColumn<QImage>("given");
+        QTest::addColumn<QImage>("expected");
+        QTest::newRow("none: the colour bars") << QImage() << NdiOutput::colourBars();
+        QImage grey(kIdleWidth, kIdleHeight, QImage::Format_RGB32);
+        grey.fill(QColor(90, 90, 90));
+        QTest::newRow("a picture of the caller's") << grey << grey.convertToFormat(QImage::Format_ARGB32);
     }
 
-    void captionIsDrawnInTheMiddle()
+    void givenIdlePictureIsSent()
     {
-        QFETCH(QString, caption);
+        QFETCH(QImage, given);
+        QFETCH(QImage, expected);
         NdiOutput output;
-        QVERIFY(output.create("A", "Line 3", caption));
-        int count = 0;
-        const QRect area = blackArea(output.idlePicture(), &count);
-        if (caption.isEmpty()) {
-            QCOMPARE(count, 0);
-        } else {
-            QVERIFY2(count > 1000, qPrintable(QString::number(count)));
-            QVERIFY(area.width() > 200);
-            QVERIFY2(qAbs(area.center().x() - kIdleWidth / 2) < 20, qPrintable(QString::number(area.center().x())));
-            QVERIFY2(qAbs(area.center().y() - kIdleHeight / 2) < 40, qPrintable(QString::number(area.center().y())));
-        }
+        QVERIFY(output.create("A", "Line 3", given));
+        QCOMPARE(output.idlePicture(), expected);
         output.sendNoSignal();
         QCOMPARE(statsOf(output).picture_checksum, idleChecksum(output));
     }
@@ -268,7 +244,7 @@ private slots:
         QFETCH(int, action);
         QFETCH(int, idleFrames);
         NdiOutput output;
-        QVERIFY(output.create("A", "Line 3", QString()));
+        QVERIFY(output.create("A", "Line 3"));
         output.setActive(active, false);
         switch (Action(action)) {
         case NoSignal: output.sendNoSignal(); break;
@@ -284,7 +260,7 @@ private slots:
     void goingIdleReleasesTheLastStreamPicture()
     {
         NdiOutput output;
-        QVERIFY(output.create("A", "Line 3", QString()));
+        QVERIFY(output.create("A", "Line 3"));
         output.setActive(true, true);
         storePicture(output, AV_PIX_FMT_UYVY422, 64, 36, 128, kStoredRed, kStoredBlue);
         NDIlib_video_frame_v2_t frame{};
@@ -330,7 +306,7 @@ private slots:
         QCOMPARE(network.polls(), 0);
 
         NdiOutput output;
-        QVERIFY(output.create("A", "Line 1", QString()));
+        QVERIFY(output.create("A", "Line 1"));
         QCOMPARE(output.receiverCount(), 4);
         const NDIlib_tally_t tally = output.tally();
         QVERIFY(tally.on_program && tally.on_preview);
@@ -578,6 +554,5 @@ extern "C" const char* __lsan_default_suppressions()
 }
 #endif
 
-// Drawing the caption needs a QGuiApplication: QTEST_MAIN makes one, as Qt Gui is linked.
 QTEST_MAIN(TestNdiOutput)
 #include "tst_ndioutput.moc"

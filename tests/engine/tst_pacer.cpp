@@ -276,7 +276,7 @@ private slots:
     void ndiOffDrainsWithoutSending()
     {
         NdiOutput output;
-        QVERIFY(output.create("P", "Line 1", QString()));
+        QVERIFY(output.create("P", "Line 1"));
         output.setActive(true, true);
         StreamTiming handlerTiming;
         FRMArray firstPicture(FRMArray::kVideo);

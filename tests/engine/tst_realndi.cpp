@@ -269,7 +269,7 @@ private slots:
         QFETCH(bool, forceUyvy);
         const QString label = QString("Layout %1").arg(QTest::currentDataTag());
         NdiOutput output;
-        QVERIFY(output.create("R", label, QString()));
+        QVERIFY(output.create("R", label));
         output.setActive(true, false);
         FRMArray pool(FRMArray::kVideo);
         StreamTiming timing;

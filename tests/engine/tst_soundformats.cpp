@@ -11,6 +11,7 @@
 #include "signalrecorder.h"
 #include "soundtap.h"
 #include "streammanager.h"
+#include "streamctrl.h"
 #include "testlines.h"
 
 #include <QLabel>
@@ -166,12 +167,13 @@ private slots:
         QVERIFY2(statsOf(*output).video_frames > 50, publisher.errorOutput().constData());
         QCOMPARE(statsOf(*output).audio_frames, uint64_t(0));
 
-        StreamCtrl& line = lines[0];
+        Line& line = lines[0];
+        const StreamCtrl tile(line);
         QVERIFY2(line.status().statisticsText().contains(tileText), qPrintable(line.status().statisticsText()));
         // On the tile itself, at its next statistics.
-        QLabel* state = line.findChild<QLabel*>("lblState");
+        QLabel* state = tile.findChild<QLabel*>("lblState");
         QVERIFY(state);
-        QTRY_VERIFY_WITH_TIMEOUT(state->text().contains(tileText), 2 * StreamCtrl::kStatIntervalMs);
+        QTRY_VERIFY_WITH_TIMEOUT(state->text().contains(tileText), 2 * Line::kStatIntervalMs);
         // The status record peers read keeps exactly its members.
         QCOMPARE(line.statusRecord().keys().size(), 17);
         QVERIFY(log.contains("-- SOUND UNAVAILABLE, PICTURES ONLY: " + logText));

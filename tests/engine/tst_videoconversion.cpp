@@ -154,7 +154,7 @@ private slots:
         StreamTiming timing;
         timing.startTime = 0;
         NdiOutput output;
-        QVERIFY(output.create("V", "Line 1", QString()));
+        QVERIFY(output.create("V", "Line 1"));
         output.setActive(true, false);
         int initialised = 0;
         VideoHandler handler(pool, timing);

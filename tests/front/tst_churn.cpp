@@ -43,7 +43,7 @@ void TestChurn::publishAndDropOnFourLines()
     const quint16 port = freeLoopbackPort();
     Server server(instance, "T", "$INSTANCE-$LINE", lines.list());
     QVERIFY(server.start(QHostAddress::LocalHost, port));
-    PublishChurn churn(port, keys, [&lines](int i) { return lines[i].state(); });
+    PublishChurn churn(port, keys, [&lines](int i) { return lineStateName(lines[i].state()); });
 
     // Each freed line's manager is replaced by a new one that binds its port a moment later;
     // counts are compared only once every manager of the pool listens again.

@@ -136,7 +136,7 @@ void TestDescriptorLimit::servesAgainOnceDescriptorsAreBack()
 
     FfmpegPublisher publisher(smallStream(kKey, 30));
     publisher.start(m_port);
-    QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), QString("CONNECTED"), kBindTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), LineState::Connected, kBindTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(picturesSent(server->ndiSender(0)) >= kSmallStreamFps, kBindTimeoutMs);
 }
 

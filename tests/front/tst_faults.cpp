@@ -12,7 +12,6 @@
 #include "testlines.h"
 #include "unsharedtext.h"
 
-#include <QCheckBox>
 #include <QDir>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -51,7 +50,7 @@ void TestFaults::init()
 
 void TestFaults::waitUntilStreaming(Server& server, TestLines& lines, int index)
 {
-    QTRY_COMPARE_WITH_TIMEOUT(lines[index].state(), QString("CONNECTED"), kBindTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(lines[index].state(), LineState::Connected, kBindTimeoutMs);
     const NdiOutput* output = server.ndiSender(index);
     const uint64_t before = picturesSent(output);
     QTRY_VERIFY_WITH_TIMEOUT(picturesSent(output) >= before + kSmallStreamFps, kBindTimeoutMs);
@@ -63,7 +62,9 @@ void TestFaults::killedPublisherLeavesPlayableRecording()
 {
     QTemporaryDir folder;
     TestLines lines({"rec"});
-    childNamed<QCheckBox>(lines[0], "chkRec")->setChecked(true);
+    LineOptions recording = lines[0].options();
+    recording.record = true;
+    lines[0].setOptions(recording);
     auto server = startedServer(m_instance, "F", lines, m_port);
     // Asked on the manager's thread.
     server->setRecordFolderResolver([path = unshared(folder.path())](int) { return unshared(path); });
@@ -73,7 +74,7 @@ void TestFaults::killedPublisherLeavesPlayableRecording()
     QTRY_VERIFY_WITH_TIMEOUT(picturesSent(server->ndiSender(0)) >= 2 * kSmallStreamFps, kBindTimeoutMs);
 
     publisher.kill();
-    QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), QString("WAIT"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), LineState::Wait, 15000);
     const QStringList files = QDir(folder.path()).entryList(QDir::Files);
     QCOMPARE(files.size(), 1);
     const QString path = folder.filePath(files[0]);
@@ -96,7 +97,7 @@ void TestFaults::stalledPublisherIsCutAndLineServesNext()
 
     LogCapture log;
     stalled.pause();
-    QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), QString("WAIT"), kWatchdogMs);
+    QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), LineState::Wait, kWatchdogMs);
     QCOMPARE(log.count("-- WATCH DOG ALLERT ---"), 1);
     QVERIFY(log.contains("-- EMERGENCY STOP"));
     QTRY_VERIFY(log.contains("*** RE-USE port *** for new StreamManager:"));
@@ -141,7 +142,7 @@ void TestFaults::stopUnderFourStreamsEndsEveryThread()
     QTRY_VERIFY_WITH_TIMEOUT(allEnded(), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(ProcessCounts::now().threads, baseline, 5000);
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(lines[i].state(), QString("NOTACTIVE"));
+        QCOMPARE(lines[i].state(), LineState::NotActive);
 }
 
 QTEST_MAIN(TestFaults)

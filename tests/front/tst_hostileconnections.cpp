@@ -21,7 +21,7 @@ constexpr double kRateTolerance = 0.1;
 const QString kStreamingKey = "k1";
 const QString kSecondKey = "k2";
 
-int64_t drops(const StreamCtrl& line)
+int64_t drops(const Line& line)
 {
     return int64_t(line.statusRecord()["in_drops"].toDouble());
 }
@@ -39,7 +39,7 @@ private slots:
 private:
     // Every manager the server made has a port of its own.
     int poolSize() const { return m_server->lastManagerPort() - m_portBase; }
-    StreamCtrl& line(int index) { return (*m_lines)[index]; }
+    Line& line(int index) { return (*m_lines)[index]; }
     void serveSecondPublisher();
 
     quint16 m_port = 0;
@@ -62,7 +62,7 @@ void TestHostileConnections::initTestCase()
     QTRY_COMPARE(m_server->freeManagerCount(), 4);
     m_streaming = std::make_unique<FfmpegPublisher>(smallStream(kStreamingKey, 600));
     m_streaming->start(m_port);
-    QTRY_COMPARE_WITH_TIMEOUT(line(0).state(), QString("CONNECTED"), kBindTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(line(0).state(), LineState::Connected, kBindTimeoutMs);
     // Past the start, while pacing settles.
     QTRY_VERIFY_WITH_TIMEOUT(picturesSent(m_server->ndiSender(0)) >= 2 * kSmallStreamFps, kBindTimeoutMs);
 }
@@ -94,12 +94,12 @@ void TestHostileConnections::streamGoesOnUnderAttack()
     QFETCH(bool, serverCloses);
     const bool flood = kind == HostileAttack::Kind::ThousandConnections;
     QVERIFY(m_streaming->isRunning());
-    QCOMPARE(line(0).state(), QString("CONNECTED"));
+    QCOMPARE(line(0).state(), LineState::Connected);
     const int poolBefore = poolSize();
     QTRY_COMPARE(m_server->freeManagerCount(), poolBefore - 1);
 
-    SignalRecorder streamingStates(&line(0), &StreamCtrl::stateChanged);
-    SignalRecorder secondStates(&line(1), &StreamCtrl::stateChanged);
+    SignalRecorder streamingStates(&line(0), &Line::stateChanged);
+    SignalRecorder secondStates(&line(1), &Line::stateChanged);
     SignalRecorder notifications(m_server.get(), &Server::notification);
     const NdiOutput* output = m_server->ndiSender(0);
     const uint64_t picturesBefore = picturesSent(output);
@@ -133,7 +133,7 @@ void TestHostileConnections::streamGoesOnUnderAttack()
              qPrintable(QString("%1 pictures a second over %2 s").arg(rate).arg(seconds)));
     QCOMPARE(drops(line(0)), dropsBefore);
     QCOMPARE(streamingStates.count(), 0);
-    QCOMPARE(line(0).state(), QString("CONNECTED"));
+    QCOMPARE(line(0).state(), LineState::Connected);
     QVERIFY(m_streaming->isRunning());
     // Our publisher came and went; nothing else took line 2.
     QCOMPARE(secondStates.count(), 2);
@@ -155,12 +155,12 @@ void TestHostileConnections::serveSecondPublisher()
 {
     FfmpegPublisher publisher(smallStream(kSecondKey, 60));
     publisher.start(m_port);
-    QTRY_COMPARE_WITH_TIMEOUT(line(1).state(), QString("CONNECTED"), kBindTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(line(1).state(), LineState::Connected, kBindTimeoutMs);
     const NdiOutput* output = m_server->ndiSender(1);
     const uint64_t before = picturesSent(output);
     QTRY_VERIFY_WITH_TIMEOUT(picturesSent(output) >= before + kSmallStreamFps, kBindTimeoutMs);
     publisher.kill();
-    QTRY_COMPARE_WITH_TIMEOUT(line(1).state(), QString("WAIT"), kBindTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(line(1).state(), LineState::Wait, kBindTimeoutMs);
 }
 
 QTEST_MAIN(TestHostileConnections)

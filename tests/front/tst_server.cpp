@@ -7,7 +7,6 @@
 #include "streammanager.h"
 #include "testlines.h"
 
-#include <QLabel>
 #include <QTcpSocket>
 #include <QtTest>
 #include <climits>
@@ -25,11 +24,6 @@ bool connectTo(QTcpSocket& socket, quint16 port)
 {
     socket.connectToHost(QHostAddress::LocalHost, port);
     return socket.waitForConnected(5000);
-}
-
-QString iconStyle(StreamCtrl& line)
-{
-    return line.findChild<QLabel*>("lblIcon")->styleSheet();
 }
 }
 
@@ -81,24 +75,24 @@ void TestServer::startSetsStatesAndCreatesPool()
     LogCapture log;
     QVERIFY(server.start(QHostAddress::LocalHost, m_port));
     QVERIFY(server.isStarted());
-    QCOMPARE(lines[0].state(), QString("WAIT"));
-    QCOMPARE(lines[1].state(), QString("DISABLE"));
-    QCOMPARE(lines[2].state(), QString("WAIT"));
+    QCOMPARE(lines[0].state(), LineState::Wait);
+    QCOMPARE(lines[1].state(), LineState::Disable);
+    QCOMPARE(lines[2].state(), LineState::Wait);
     QCOMPARE(server.lastManagerPort(), 60104);
     for (int port = 60101; port <= 60104; ++port)
         QVERIFY2(log.contains(QString("m_last_smgr_port: %1").arg(port)), qPrintable(QString::number(port)));
     QVERIFY(log.contains("create StreamManager pool: 4"));
     QTRY_COMPARE(server.freeManagerCount(), 4);
-    QTRY_VERIFY(iconStyle(lines[0]).contains("url(:WAIT)"));
+    QTRY_COMPARE(lines[0].pictureState(), LineState::Wait);
     // DISABLE keeps the picture of the state before it.
-    QVERIFY(iconStyle(lines[1]).contains("url(:NOTACTIVE)"));
+    QCOMPARE(lines[1].pictureState(), LineState::NotActive);
 
     server.stop();
     QVERIFY(!server.isStarted());
     QVERIFY(!server.isListening());
     QCOMPARE(server.freeManagerCount(), 0);
     for (int i = 0; i < 3; ++i)
-        QCOMPARE(lines[i].state(), QString("NOTACTIVE"));
+        QCOMPARE(lines[i].state(), LineState::NotActive);
 
     // The counter goes on where it stopped.
     QVERIFY(server.start(QHostAddress::LocalHost, m_port));
@@ -138,7 +132,7 @@ void TestServer::startRefused()
     QCOMPARE(messages.at(0), (QStringList{title, text.arg(m_port)}));
     QCOMPARE(server.lastManagerPort(), 60100 + 100 * m_instance);
     for (int i = 0; i < keys.size(); ++i)
-        QCOMPARE(lines[i].state(), QString("NOTACTIVE"));
+        QCOMPARE(lines[i].state(), LineState::NotActive);
 }
 
 void TestServer::bindsFirstFreeLineWithExactKey()
@@ -146,7 +140,7 @@ void TestServer::bindsFirstFreeLineWithExactKey()
     TestLines lines({"other", "same", " same ", "same"});
     Server server(m_instance, "A", "", lines.list());
     QVERIFY(server.start(QHostAddress::LocalHost, m_port));
-    QCOMPARE(lines[2].state(), QString("WAIT"));  // surrounding spaces still make a key
+    QCOMPARE(lines[2].state(), LineState::Wait);  // surrounding spaces still make a key
 
     // Managers that never listen: binding is all that is asked of them here.
     StreamManager first(&server), second(&server), third(&server), spaced(&server);
@@ -158,15 +152,15 @@ void TestServer::bindsFirstFreeLineWithExactKey()
     QCOMPARE(server.bindStreamKey(&spaced, " same "), server.ndiSender(2));
     QVERIFY(server.ndiSender(1)->isActive());
     QVERIFY(!server.ndiSender(0)->isActive());
-    QCOMPARE(lines[1].state(), QString("CONNECTED"));
-    QCOMPARE(lines[3].state(), QString("CONNECTED"));
-    QCOMPARE(lines[0].state(), QString("WAIT"));
+    QCOMPARE(lines[1].state(), LineState::Connected);
+    QCOMPARE(lines[3].state(), LineState::Connected);
+    QCOMPARE(lines[0].state(), LineState::Wait);
     QVERIFY(lines[1].hasStreamManager());
-    QTRY_VERIFY(iconStyle(lines[1]).contains("url(:CONNECTED)"));
+    QTRY_COMPARE(lines[1].pictureState(), LineState::Connected);
 
     server.stop();
     for (int i = 0; i < 4; ++i) {
-        QCOMPARE(lines[i].state(), QString("NOTACTIVE"));
+        QCOMPARE(lines[i].state(), LineState::NotActive);
         QVERIFY(!lines[i].hasStreamManager());
     }
 }
@@ -176,12 +170,12 @@ void TestServer::keyTypedAfterStartBinds()
     TestLines lines({"a", ""});
     Server server(m_instance, "A", "", lines.list());
     QVERIFY(server.start(QHostAddress::LocalHost, m_port));
-    QCOMPARE(lines[1].state(), QString("DISABLE"));
+    QCOMPARE(lines[1].state(), LineState::Disable);
     StreamManager manager(&server);
     QCOMPARE(server.bindStreamKey(&manager, "late"), nullptr);
     lines.setKey(1, "late");
     QCOMPARE(server.bindStreamKey(&manager, "late"), server.ndiSender(1));
-    QCOMPARE(lines[1].state(), QString("CONNECTED"));
+    QCOMPARE(lines[1].state(), LineState::Connected);
     server.stop();
 }
 
@@ -194,7 +188,7 @@ void TestServer::stoppedServerBindsNothing()
     QVERIFY(server.start(QHostAddress::LocalHost, m_port));
     server.stop();
     QCOMPARE(server.bindStreamKey(&manager, "a"), nullptr);
-    QCOMPARE(lines[0].state(), QString("NOTACTIVE"));
+    QCOMPARE(lines[0].state(), LineState::NotActive);
 }
 
 void TestServer::maxDelayAndRecordPath_data()

@@ -11,7 +11,6 @@
 #include "streammanager.h"
 #include "testlines.h"
 
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QtTest>
 #include <memory>
@@ -60,7 +59,7 @@ private slots:
     void oneKeyOnTwoLines();
     void watchdogCutsStalledStream();
     void ndiOffHoldsOutput();
-    void resetAndDisconnectButtons();
+    void resetAndDisconnectActions();
 
 private:
     quint16 m_port = 0;
@@ -86,7 +85,7 @@ void TestServerStreams::fourPublishersAtOnce()
         publishers.back()->start(m_port);
     }
     for (int i = 0; i < 4; ++i)
-        QTRY_COMPARE_WITH_TIMEOUT(lines[i].state(), QString("CONNECTED"), kBindTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(lines[i].state(), LineState::Connected, kBindTimeoutMs);
     for (int i = 0; i < 4; ++i) {
         const NdiOutput* output = server->ndiSender(i);
         QTRY_VERIFY_WITH_TIMEOUT(picturesSent(output) >= 60, kBindTimeoutMs);
@@ -106,27 +105,27 @@ void TestServerStreams::fourPublishersAtOnce()
     // The leaver's line waits again, a new manager takes its port, and its key is served anew.
     LogCapture log;
     QVERIFY(publishers[3]->waitForFinished(30000));
-    QTRY_COMPARE_WITH_TIMEOUT(lines[3].state(), QString("WAIT"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(lines[3].state(), LineState::Wait, 10000);
     QTRY_VERIFY(log.contains("*** RE-USE port *** for new StreamManager:"));
     const QString reuse = log.lines().filter("*** RE-USE port ***").first();
     const QString port = QRegularExpression("(\\d+)$").match(reuse.trimmed()).captured(1);
     QTRY_VERIFY(log.contains("rtmp://127.0.0.1:" + port));
     QCOMPARE(server->lastManagerPort(), 60100 + 100 * m_instance + 8);
     for (int i = 0; i < 3; ++i)
-        QCOMPARE(lines[i].state(), QString("CONNECTED"));
+        QCOMPARE(lines[i].state(), LineState::Connected);
 
     const uint64_t before = picturesSent(server->ndiSender(3));
     FfmpegPublisher again(publishing("k4"));
     again.start(m_port);
-    QTRY_COMPARE_WITH_TIMEOUT(lines[3].state(), QString("CONNECTED"), kBindTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(lines[3].state(), LineState::Connected, kBindTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(picturesSent(server->ndiSender(3)) >= before + 25, kBindTimeoutMs);
     // Streams cut by the stop end afterwards; their lines stay NOTACTIVE.
     server->stop();
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(lines[i].state(), QString("NOTACTIVE"));
+        QCOMPARE(lines[i].state(), LineState::NotActive);
     QTRY_VERIFY_WITH_TIMEOUT(server->findChildren<StreamManager*>().isEmpty(), 15000);
     for (int i = 0; i < 4; ++i) {
-        QCOMPARE(lines[i].state(), QString("NOTACTIVE"));
+        QCOMPARE(lines[i].state(), LineState::NotActive);
         QVERIFY(!lines[i].hasStreamManager());
     }
     QCOMPARE(server->freeManagerCount(), 0);
@@ -139,10 +138,10 @@ void TestServerStreams::oneKeyOnTwoLines()
     QTRY_COMPARE(server->freeManagerCount(), 4);
     FfmpegPublisher first(publishing("same")), second(publishing("same")), third(publishing("same"));
     first.start(m_port);
-    QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), QString("CONNECTED"), kBindTimeoutMs);
-    QCOMPARE(lines[1].state(), QString("WAIT"));
+    QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), LineState::Connected, kBindTimeoutMs);
+    QCOMPARE(lines[1].state(), LineState::Wait);
     second.start(m_port);
-    QTRY_COMPARE_WITH_TIMEOUT(lines[1].state(), QString("CONNECTED"), kBindTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(lines[1].state(), LineState::Connected, kBindTimeoutMs);
     QTRY_COMPARE(server->freeManagerCount(), 2);
 
     LogCapture log;
@@ -164,17 +163,17 @@ void TestServerStreams::watchdogCutsStalledStream()
     QTRY_COMPARE(server->freeManagerCount(), 4);
     FfmpegPublisher steady(publishing("steady", "5")), slow(publishing("slow", "4"));
     steady.start(m_port);
-    QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), QString("CONNECTED"), kBindTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), LineState::Connected, kBindTimeoutMs);
     LogCapture log;
     slow.start(m_port);
-    QTRY_COMPARE_WITH_TIMEOUT(lines[1].state(), QString("CONNECTED"), kBindTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(lines[1].state(), LineState::Connected, kBindTimeoutMs);
 
     // Five slow ticks of three seconds; the first tick or two still count what stream
     // discovery let through at once.
-    QTRY_COMPARE_WITH_TIMEOUT(lines[1].state(), QString("WAIT"), 45000);
+    QTRY_COMPARE_WITH_TIMEOUT(lines[1].state(), LineState::Wait, 45000);
     QCOMPARE(log.count("-- WATCH DOG ALLERT ---"), 1);
     QVERIFY(log.contains("-- EMERGENCY STOP"));
-    QCOMPARE(lines[0].state(), QString("CONNECTED"));
+    QCOMPARE(lines[0].state(), LineState::Connected);
     // A 3 s tick of a 5 fps stream counts about 15 pictures, one or two either way as the
     // timer's tick falls between them.
     const int steadyFps = lines[0].statusRecord()["decode_fps"].toInt();
@@ -185,8 +184,8 @@ void TestServerStreams::watchdogCutsStalledStream()
 
     FfmpegPublisher next(publishing("slow"));
     next.start(m_port);
-    QTRY_COMPARE_WITH_TIMEOUT(lines[1].state(), QString("CONNECTED"), kBindTimeoutMs);
-    QCOMPARE(lines[0].state(), QString("CONNECTED"));
+    QTRY_COMPARE_WITH_TIMEOUT(lines[1].state(), LineState::Connected, kBindTimeoutMs);
+    QCOMPARE(lines[0].state(), LineState::Connected);
 }
 
 void TestServerStreams::ndiOffHoldsOutput()
@@ -195,42 +194,41 @@ void TestServerStreams::ndiOffHoldsOutput()
     auto server = startedServer(m_instance, "T", lines, m_port);
     FfmpegPublisher publisher(publishing("k"));
     publisher.start(m_port);
-    QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), QString("CONNECTED"), kBindTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), LineState::Connected, kBindTimeoutMs);
     const NdiOutput* output = server->ndiSender(0);
     QTRY_VERIFY_WITH_TIMEOUT(picturesSent(output) >= 10, kBindTimeoutMs);
     StreamManager* manager = managerOf(*server, "k");
     QVERIFY(manager);
 
-    QPushButton* ndiOff = lines[0].findChild<QPushButton*>("cmdNDIOFF");
-    ndiOff->click();
-    QVERIFY(ndiOff->isChecked());
+    lines[0].setNdiOff(true);
+    QVERIFY(lines[0].isNdiOff());
     // At most the picture being submitted right now still goes out.
     const uint64_t atOff = picturesSent(output) + 1;
     const int64_t decoded = manager->decodedFrames();
     QTRY_VERIFY_WITH_TIMEOUT(manager->decodedFrames() >= decoded + 50, 10000);
     QVERIFY(picturesSent(output) <= atOff);
 
-    ndiOff->click();
-    QVERIFY(!ndiOff->isChecked());
+    lines[0].setNdiOff(false);
+    QVERIFY(!lines[0].isNdiOff());
     QTRY_VERIFY_WITH_TIMEOUT(picturesSent(output) >= atOff + 25, 10000);
 }
 
-void TestServerStreams::resetAndDisconnectButtons()
+void TestServerStreams::resetAndDisconnectActions()
 {
     TestLines lines({"k"});
     auto server = startedServer(m_instance, "T", lines, m_port);
     FfmpegPublisher publisher(publishing("k"));
     publisher.start(m_port);
-    QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), QString("CONNECTED"), kBindTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), LineState::Connected, kBindTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(picturesSent(server->ndiSender(0)) >= 10, kBindTimeoutMs);
 
     LogCapture log;
-    lines[0].findChild<QPushButton*>("cmdReset")->click();
+    lines[0].resetBuffer();
     QTRY_VERIFY(log.contains("-- RESET BUFFERS"));
-    QCOMPARE(lines[0].state(), QString("CONNECTED"));
+    QCOMPARE(lines[0].state(), LineState::Connected);
 
-    lines[0].findChild<QPushButton*>("cmdDisconnect")->click();
-    QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), QString("WAIT"), 10000);
+    lines[0].disconnectPublisher();
+    QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), LineState::Wait, 10000);
     QVERIFY(publisher.waitForFinished(20000));
     QVERIFY(log.contains("*** RE-USE port *** for new StreamManager:"));
     QVERIFY(!lines[0].hasStreamManager());

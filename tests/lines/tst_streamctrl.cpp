@@ -2,8 +2,9 @@
 #include "logcapture.h"
 #include "ndioutput.h"
 #include "reportingndiruntime.h"
+#include "line.h"
 #include "streamctrl.h"
-#include "streammanager.h"
+#include "testlines.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -24,16 +25,6 @@
 #include <thread>
 
 namespace {
-void compareOptions(const LineOptions& actual, const LineOptions& expected)
-{
-    QCOMPARE(actual.key, expected.key);
-    QCOMPARE(actual.inputFps, expected.inputFps);
-    QCOMPARE(actual.ignoreAudio, expected.ignoreAudio);
-    QCOMPARE(actual.startDelay, expected.startDelay);
-    QCOMPARE(actual.maxDelay, expected.maxDelay);
-    QCOMPARE(actual.record, expected.record);
-}
-
 QImage iconImage(const QIcon& icon)
 {
     return icon.pixmap(30, 30).toImage();
@@ -59,15 +50,10 @@ class TestStreamCtrl : public QObject
 private slots:
     void initTestCase();
     void formHasItsParts();
-    void freshStoreProposesKeys();
-    void optionsRoundTripThroughStore();
     void optionsCopyFollowsWidgets();
-    void unboundStatusRecord();
     void statesAndPictures();
     void stateFromAnotherThreadIsQueued();
-    void endOfReleasedManagerIsIgnored();
     void copyPutsKeyOnClipboard();
-    void actionsWithoutManagerDoNothing();
     void recordMenuAsksForFolders();
     void showsReceiversAndTally_data();
     void showsReceiversAndTally();
@@ -85,7 +71,8 @@ void TestStreamCtrl::initTestCase()
 
 void TestStreamCtrl::formHasItsParts()
 {
-    StreamCtrl line(3);
+    Line model(3);
+    StreamCtrl line(model);
     QCOMPARE(line.objectName(), QString("StreamCtrl"));
     QCOMPARE(line.size(), QSize(271, 292));
     QCOMPARE(line.minimumWidth(), 250);
@@ -120,58 +107,11 @@ void TestStreamCtrl::formHasItsParts()
     QVERIFY(!childNamed<QGroupBox>(line, "boxProcess")->isVisible());
 }
 
-void TestStreamCtrl::freshStoreProposesKeys()
-{
-    QSettings store(m_dir.filePath("fresh.ini"), QSettings::IniFormat);
-    QStringList keys;
-    for (int i = 0; i < 4; ++i) {
-        StreamCtrl line(i + 1);
-        line.loadOptions(store, i);
-        keys << line.options().key;
-        compareOptions(line.options(), LineOptions{keys.last(), 0, false, 100, 1000, false});
-        if (QTest::currentTestFailed())
-            return;
-    }
-    QCOMPARE(keys[0], QString("streamkey1ABC"));
-    for (int i = 1; i < 4; ++i)
-        QVERIFY2(QRegularExpression(QString("^streamkey%1[A-HJ-NP-Z]{3}$").arg(i + 1)).match(keys[i]).hasMatch(),
-                 qPrintable(keys[i]));
-    // A proposed key reaches the store only when the line is saved.
-    QVERIFY(!store.contains("LINE_1_key"));
-
-    // A stored empty key is kept, not replaced by a proposal.
-    store.setValue("LINE_2_key", "");
-    StreamCtrl line(2);
-    line.loadOptions(store, 1);
-    QCOMPARE(line.options().key, QString());
-}
-
-void TestStreamCtrl::optionsRoundTripThroughStore()
-{
-    QSettings store(m_dir.filePath("roundtrip.ini"), QSettings::IniFormat);
-    store.setValue("LINE_3_key", " spaced key ");
-    store.setValue("LINE_3_fpsindex", 4);
-    store.setValue("LINE_3_ignore_audio", true);
-    store.setValue("LINE_3_start_delay", 3000);
-    store.setValue("LINE_3_max_delay", 0);
-    store.setValue("LINE_3_need_rec", true);
-    StreamCtrl line(3);
-    line.loadOptions(store, 2);
-    compareOptions(line.options(), LineOptions{" spaced key ", 60, true, 3000, 0, true});
-    if (QTest::currentTestFailed())
-        return;
-
-    QSettings copy(m_dir.filePath("copy.ini"), QSettings::IniFormat);
-    line.saveOptions(copy, 2);
-    const QStringList suffixes{"key", "fpsindex", "ignore_audio", "start_delay", "max_delay", "need_rec"};
-    QCOMPARE(copy.allKeys().size(), suffixes.size());
-    for (const QString& suffix : suffixes)
-        QCOMPARE(copy.value("LINE_3_" + suffix).toString(), store.value("LINE_3_" + suffix).toString());
-}
-
+// The tile edits the line's options, and shows options the line was given elsewhere.
 void TestStreamCtrl::optionsCopyFollowsWidgets()
 {
-    StreamCtrl line(1);
+    Line model(1);
+    StreamCtrl line(model);
     childNamed<QLineEdit>(line, "txtStreamName")->setText("typed");
     line.findChild<QComboBox*>("comboBox")->setCurrentIndex(2);
     line.findChild<QCheckBox*>("checkBox")->setChecked(true);
@@ -179,78 +119,62 @@ void TestStreamCtrl::optionsCopyFollowsWidgets()
     delays[0]->setValue(2500);
     delays[1]->setValue(6000);
     line.findChild<QCheckBox*>("chkRec")->setChecked(true);
-    compareOptions(line.options(), LineOptions{"typed", 30, true, 2500, 6000, true});
+    compareOptions(model.options(), LineOptions{"typed", 30, true, 2500, 6000, true});
+    if (QTest::currentTestFailed())
+        return;
+
+    model.setOptions(LineOptions{"loaded", 60, false, 300, 0, false});
+    QCOMPARE(childNamed<QLineEdit>(line, "txtStreamName")->text(), QString("loaded"));
+    QCOMPARE(line.findChild<QComboBox*>("comboBox")->currentIndex(), 4);
+    QVERIFY(!line.findChild<QCheckBox*>("checkBox")->isChecked());
+    QCOMPARE(delays[0]->value(), 300);
+    QCOMPARE(delays[1]->value(), 0);
+    QVERIFY(!line.findChild<QCheckBox*>("chkRec")->isChecked());
+    compareOptions(model.options(), LineOptions{"loaded", 60, false, 300, 0, false});
+
+    childNamed<QPushButton>(line, "cmdNDIOFF")->click();
+    QVERIFY(model.isNdiOff());
 }
 
-void TestStreamCtrl::unboundStatusRecord()
-{
-    QSettings store(m_dir.filePath("unbound.ini"), QSettings::IniFormat);
-    StreamCtrl line(2);
-    line.loadOptions(store, 1);
-    childNamed<QLineEdit>(line, "txtStreamName")->setText("key2");
-    line.findChild<QComboBox*>("comboBox")->setCurrentIndex(3);
-    line.findChildren<QSpinBox*>("spnBuffer")[1]->setValue(0);
-    line.setState("WAIT");
-    const QJsonObject record = line.statusRecord();
-    const QJsonObject expected{
-        {"bitrate", 0},         {"decode_fps", 0},       {"decoder_type", ""},  {"frame_height", 0},
-        {"frame_width", 0},     {"ignore_audio", false}, {"in_buffer_ams", 0},  {"in_buffer_vms", 0},
-        {"in_drops", 0},        {"line", 2},             {"line_title", " # 2 "}, {"max_buffer", 0},
-        {"record", false},      {"source_fps", 50},      {"start_buffer", 100}, {"state", "WAIT"},
-        {"stream_key", "key2"},
-    };
-    QCOMPARE(record, expected);
-    QCOMPARE(record.size(), 17);
-}
 
 void TestStreamCtrl::statesAndPictures()
 {
-    StreamCtrl line(1);
+    Line model(1);
+    StreamCtrl line(model);
     QLabel* icon = childNamed<QLabel>(line, "lblIcon");
     LogCapture log;
     QTRY_VERIFY(icon->styleSheet().contains("url(:NOTACTIVE)"));
-    line.setState("WAIT");
+    model.setState(LineState::Wait);
     QTRY_COMPARE(icon->styleSheet(), QString("background-image:url(:WAIT) right top;background-repeat: no-repeat;"));
     QTRY_COMPARE(childNamed<QLabel>(line, "lblState")->text(), QString("waiting connection from source..."));
     QVERIFY(log.contains("setStateIcon: \"WAIT\""));
-    line.setState("DISABLE");
-    QCOMPARE(line.state(), QString("DISABLE"));
+    model.setState(LineState::Disable);
+    QCOMPARE(model.state(), LineState::Disable);
     QCoreApplication::processEvents();
     QVERIFY(icon->styleSheet().contains("url(:WAIT)"));
     QVERIFY(!log.contains("setStateIcon: \"DISABLE\""));
-    line.setState("NOTACTIVE");
+    model.setState(LineState::NotActive);
     QTRY_VERIFY(icon->styleSheet().contains("url(:NOTACTIVE)"));
 }
+
+
 
 // The listener sets states from stream-manager threads: the widgets change on the GUI thread.
 void TestStreamCtrl::stateFromAnotherThreadIsQueued()
 {
-    StreamCtrl line(1);
+    Line model(1);
+    StreamCtrl line(model);
     QLabel* icon = childNamed<QLabel>(line, "lblIcon");
-    std::thread binder([&line] { line.setState("CONNECTED"); });
+    std::thread binder([&model] { model.setState(LineState::Connected); });
     binder.join();
-    QCOMPARE(line.state(), QString("CONNECTED"));
+    QCOMPARE(model.state(), LineState::Connected);
     QTRY_VERIFY(icon->styleSheet().contains("url(:CONNECTED)"));
-}
-
-// A manager's end may already be queued when the server lets the line go (Stop): the line
-// must stay as the server left it.
-void TestStreamCtrl::endOfReleasedManagerIsIgnored()
-{
-    StreamCtrl line(1);
-    StreamManager manager(nullptr);
-    line.setStreamManager(&manager);
-    std::thread ending([&manager] { emit manager.stopHandle(); });
-    ending.join();
-    line.setStreamManager(nullptr);
-    line.setState("NOTACTIVE");
-    QCoreApplication::processEvents();
-    QCOMPARE(line.state(), QString("NOTACTIVE"));
 }
 
 void TestStreamCtrl::copyPutsKeyOnClipboard()
 {
-    StreamCtrl line(1);
+    Line model(1);
+    StreamCtrl line(model);
     childNamed<QLineEdit>(line, "txtStreamName")->setText("copy me");
     QPushButton* copy = childNamed<QPushButton>(line, "cmdCopy");
     const QImage normal = iconImage(QIcon(":COPY"));
@@ -266,22 +190,11 @@ void TestStreamCtrl::copyPutsKeyOnClipboard()
     QVERIFY(elapsed.elapsed() >= 180);
 }
 
-void TestStreamCtrl::actionsWithoutManagerDoNothing()
-{
-    StreamCtrl line(1);
-    line.setState("WAIT");
-    line.onDisconnectAction();
-    line.onResetBufferAction();
-    childNamed<QPushButton>(line, "cmdNDIOFF")->click();
-    line.onStatTimer();
-    QVERIFY(!line.hasStreamManager());
-    QCOMPARE(line.state(), QString("WAIT"));
-    QCOMPARE(line.status().decodeFps, 0);
-}
 
 void TestStreamCtrl::recordMenuAsksForFolders()
 {
-    StreamCtrl line(4);
+    Line model(4);
+    StreamCtrl line(model);
     QSignalSpy open(&line, &StreamCtrl::needOpenRecFolder);
     QSignalSpy set(&line, &StreamCtrl::needSetRecFolder);
     QPushButton* option = line.findChild<QPushButton*>("cmdRecOption");
@@ -334,8 +247,9 @@ void TestStreamCtrl::showsReceiversAndTally()
     network.setReceivers(receivers);
     network.setTally(program, preview);
     NdiOutput output;
-    QVERIFY(output.create("T", "Line 1", QString()));
-    StreamCtrl line(1);
+    QVERIFY(output.create("T", "Line 1"));
+    Line model(1);
+    StreamCtrl line(model);
     line.show();
     QLabel* ndi = childNamed<QLabel>(line, "lblNdi");
     QVERIFY(!ndi->isVisible());
@@ -357,8 +271,9 @@ void TestStreamCtrl::followsTheNetworkOnceASecond()
 {
     ReportingNdiRuntime network;
     NdiOutput output;
-    QVERIFY(output.create("T", "Line 2", QString()));
-    StreamCtrl line(2);
+    QVERIFY(output.create("T", "Line 2"));
+    Line model(2);
+    StreamCtrl line(model);
     line.show();
     QLabel* ndi = childNamed<QLabel>(line, "lblNdi");
     QElapsedTimer elapsed;

@@ -104,7 +104,7 @@ void TestPreviewStreams::tilesFollowPublishers()
 
     auto publisher = std::make_unique<FfmpegPublisher>(colourBars("k1"));
     publisher->start(port);
-    QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), QString("CONNECTED"), kBindTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), LineState::Connected, kBindTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(!showsNoSignal(live), kBindTimeoutMs);
     QString mismatch = barsMismatch(shownPicture(live), m_bars);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));

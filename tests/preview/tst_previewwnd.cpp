@@ -23,6 +23,8 @@ extern "C" {
 }
 
 namespace {
+// Where the store keeps the chosen rate.
+const char kRateKey[] = "PREVIEW_FPS";
 const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
 
@@ -195,7 +197,7 @@ void TestPreviewWnd::storedRateIsSelected()
     QFETCH(QString, selected);
     QFETCH(int, intervalMs);
     if (stored.isValid())
-        m_store->setValue(SettingsKeys::kPreviewFps, stored);
+        m_store->setValue(kRateKey, stored);
     PreviewWnd wnd(4, m_store.get());
     QCOMPARE(childNamed<QComboBox>(wnd, "cmbFPS")->currentText(), selected);
     LogCapture log;
@@ -204,7 +206,7 @@ void TestPreviewWnd::storedRateIsSelected()
     QCOMPARE(wnd.generator()->intervalMs(), intervalMs);
     QTRY_VERIFY(log.contains(QString("GENERATOR MS: %1").arg(intervalMs)));
     // Neither building nor opening the window writes the rate.
-    QCOMPARE(m_store->value(SettingsKeys::kPreviewFps), stored);
+    QCOMPARE(m_store->value(kRateKey), stored);
 }
 
 void TestPreviewWnd::rateChosenWhileOpen_data()
@@ -233,7 +235,7 @@ void TestPreviewWnd::rateChosenWhileOpen()
     rates->setCurrentText(other);
     QCOMPARE(rates->currentText(), other);
     const std::unique_ptr<QSettings> reader(openSettingsStore());
-    QVERIFY(!reader->contains(SettingsKeys::kPreviewFps));
+    QVERIFY(!reader->contains(kRateKey));
 
     wnd.open();
     QCOMPARE(wnd.generator()->intervalMs(), other == "1 fps" ? 1000 : 33);
@@ -245,7 +247,7 @@ void TestPreviewWnd::rateChosenWhileOpen()
     QVERIFY(log.contains(QString("change FPS %1").arg(fps)));
     QVERIFY(log.contains(QString("GENERATOR change fps: %1 %2").arg(fps).arg(intervalMs)));
     reader->sync();
-    QCOMPARE(reader->value(SettingsKeys::kPreviewFps).toString(), item);
+    QCOMPARE(reader->value(kRateKey).toString(), item);
 }
 
 void TestPreviewWnd::tileScalesIntoItsLabel_data()
@@ -367,7 +369,7 @@ void TestPreviewWnd::closeStopsAndOpenResumes()
 // While the GUI thread is held up the refresh thread keeps at most one refresh in flight.
 void TestPreviewWnd::stalledGuiGetsNoBacklog()
 {
-    m_store->setValue(SettingsKeys::kPreviewFps, "30 fps");
+    m_store->setValue(kRateKey, "30 fps");
     StillLines lines({kRed, kRed, kBlue, kBlue}, m_store.get());
     QVERIFY(lines.waitForRefreshes(1));
 
@@ -385,7 +387,7 @@ void TestPreviewWnd::stalledGuiGetsNoBacklog()
 // Hidden is not closed: the threads go on, but nothing asks the outputs for pictures.
 void TestPreviewWnd::hiddenWindowTakesNoPictures()
 {
-    m_store->setValue(SettingsKeys::kPreviewFps, "30 fps");
+    m_store->setValue(kRateKey, "30 fps");
     StillLines lines({kRed}, m_store.get());
     QVERIFY(lines.waitForRefreshes(1));
 

@@ -8,6 +8,7 @@
 #include "scratchfolder.h"
 #include "signalrecorder.h"
 #include "stderrcapture.h"
+#include "streamdumper.h"
 #include "streammanager.h"
 #include "testbinder.h"
 
@@ -42,6 +43,15 @@ struct RecordingRig
     RelayFixture relay;
     SignalRecorder stopped;
 };
+
+// A line recording to `path`, as the binding hands it to a manager.
+StreamSettings recordingTo(const QString& path)
+{
+    StreamSettings settings;
+    settings.recordPath = path;
+    settings.makeRecorder = [] { return std::make_unique<StreamDumper>(); };
+    return settings;
+}
 
 PublishOptions publishing(double seconds)
 {
@@ -120,8 +130,7 @@ private slots:
     void killedPublisherLeavesFinishedFile()
     {
         QTemporaryDir dir;
-        StreamSettings settings;
-        settings.recordPath = dir.filePath("Line_1_2024_03_05_14_07_09.flv");
+        const StreamSettings settings = recordingTo(dir.filePath("Line_1_2024_03_05_14_07_09.flv"));
         RecordingRig rig(settings);
         FfmpegPublisher publisher(publishing(60));
         publisher.start(rig.relay.publicPort());
@@ -141,8 +150,7 @@ private slots:
     void secondConnectionInSameSecondKeepsFirstRecording()
     {
         QTemporaryDir dir;
-        StreamSettings settings;
-        settings.recordPath = dir.filePath("Line_2_2024_03_01_14_05_09.flv");
+        const StreamSettings settings = recordingTo(dir.filePath("Line_2_2024_03_01_14_05_09.flv"));
         const QString secondPath = dir.filePath("Line_2_2024_03_01_14_05_09_2.flv");
         QByteArray first;
         int64_t firstPackets = 0;
@@ -169,8 +177,7 @@ private slots:
     {
         QFETCH(QString, folder);
         ScratchFolder scratch;
-        StreamSettings settings;
-        settings.recordPath = scratch.filePath(folder + "/Line_1_2024_03_05_14_07_09.flv");
+        const StreamSettings settings = recordingTo(scratch.filePath(folder + "/Line_1_2024_03_05_14_07_09.flv"));
         StderrCapture errors;
         RecordingRig rig(settings, true);
         FfmpegPublisher publisher(publishing(5));

@@ -1,19 +1,24 @@
 // The Remote Control window as a user drives it: its fields from the store, START and STOP
-// with the link to the dashboard, the warning while the last run still ends, and the window
+// with the link to the dashboard, the warning while the last run still ends, the warning when
+// anyone on the network could control the lines, starting with the program, and the window
 // that the main window's tool opens.
 
 #include "childnamed.h"
 #include "freeport.h"
+#include "logcapture.h"
 #include "mainwindow.h"
 #include "remoteapi.h"
+#include "remotecontrol.h"
 #include "remotectrldlg.h"
 #include "runendhold.h"
 #include "settingskeys.h"
+#include "station.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -46,6 +51,16 @@ void answerNextBox(SeenBox& seen)
     });
 }
 
+// The program's own store, fresh, with the remote control on loopback at `port`.
+void storeRemoteControl(quint16 port, const QString& secret)
+{
+    const std::unique_ptr<QSettings> store(openSettingsStore());
+    store->clear();
+    store->setValue("REMOTE_IP", "127.0.0.1");
+    store->setValue("REMOTE_PORT", port);
+    store->setValue("REMOTE_SECRET", secret);
+}
+
 int readStatus(const QString& host, quint16 port, const QString& secret)
 {
     httplib::Client client(host.toStdString(), port);
@@ -66,6 +81,9 @@ private slots:
     void closingOnlyHides();
     void startWhileLastRunEnds();
     void germanTexts();
+    void warnsWhenOpenToTheNetwork_data();
+    void warnsWhenOpenToTheNetwork();
+    void startOnRun();
     void mainWindowTool();
 
 private:
@@ -73,7 +91,8 @@ private:
 
     QTemporaryDir m_dir;
     std::unique_ptr<QSettings> m_store;
-    const QList<StreamCtrl*> m_noLines;
+    const QList<Line*> m_noLines;
+    std::unique_ptr<RemoteControl> m_control;
 };
 
 void TestRemoteCtrlDlg::init()
@@ -82,12 +101,13 @@ void TestRemoteCtrlDlg::init()
     m_store = std::make_unique<QSettings>(m_dir.filePath(QTest::currentTestFunction() + QString(".ini")),
                                           QSettings::IniFormat);
     m_store->clear();
+    m_control = std::make_unique<RemoteControl>(*m_store, &m_noLines);
 }
 
 std::unique_ptr<RemoteCtrlDlg> TestRemoteCtrlDlg::makeDialog(const QString& address, quint16 port,
                                                              const QString& secret)
 {
-    auto dialog = std::make_unique<RemoteCtrlDlg>(&m_noLines, m_store.get());
+    auto dialog = std::make_unique<RemoteCtrlDlg>(*m_control);
     childNamed<QLineEdit>(*dialog, "listenIPLineEdit")->setText(address);
     childNamed<QSpinBox>(*dialog, "webPortSpinBox")->setValue(port);
     childNamed<QLineEdit>(*dialog, "secretKeyLineEdit")->setText(secret);
@@ -96,7 +116,7 @@ std::unique_ptr<RemoteCtrlDlg> TestRemoteCtrlDlg::makeDialog(const QString& addr
 
 void TestRemoteCtrlDlg::formAndDefaults()
 {
-    RemoteCtrlDlg dialog(&m_noLines, m_store.get());
+    RemoteCtrlDlg dialog(*m_control);
     QCOMPARE(dialog.objectName(), QString("RemoteCtrlDlg"));
     QCOMPARE(dialog.windowTitle(), QString("Remote Control"));
     QCOMPARE(dialog.size(), QSize(296, 177));
@@ -130,7 +150,7 @@ void TestRemoteCtrlDlg::storedValuesShown()
     m_store->setValue("REMOTE_IP", "127.0.0.3");
     m_store->setValue("REMOTE_PORT", 9000);
     m_store->setValue("REMOTE_SECRET", "abc");
-    RemoteCtrlDlg dialog(&m_noLines, m_store.get());
+    RemoteCtrlDlg dialog(*m_control);
     QCOMPARE(childNamed<QLineEdit>(dialog, "listenIPLineEdit")->text(), QString("127.0.0.3"));
     QCOMPARE(childNamed<QSpinBox>(dialog, "webPortSpinBox")->value(), 9000);
     QCOMPARE(childNamed<QLineEdit>(dialog, "secretKeyLineEdit")->text(), QString("abc"));
@@ -199,7 +219,7 @@ void TestRemoteCtrlDlg::startWhileLastRunEnds()
     const quint16 port = freeLoopbackPort();
     auto dialog = makeDialog("127.0.0.1", port, "first");
     QPushButton* start = childNamed<QPushButton>(*dialog, "cmdStart");
-    QThread* run = dialog->findChild<QThread*>();
+    QThread* run = m_control->findChild<QThread*>();
     QVERIFY(run);
     QTest::mouseClick(start, Qt::LeftButton);
     QTRY_COMPARE(readStatus("127.0.0.1", port, "first"), 200);
@@ -245,16 +265,70 @@ void TestRemoteCtrlDlg::germanTexts()
     QCOMPARE(start->text(), QString("STOPP"));
 }
 
+void TestRemoteCtrlDlg::warnsWhenOpenToTheNetwork_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("secret");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("every interface, default secret") << "0.0.0.0" << "5820" << true;
+    QTest::newRow("every interface, no secret") << "0.0.0.0" << "" << true;
+    QTest::newRow("every interface, own secret") << "0.0.0.0" << "s3cret" << false;
+    QTest::newRow("loopback, no secret") << "127.0.0.1" << "" << false;
+    QTest::newRow("other loopback address, default secret") << "127.0.0.2" << "5820" << false;
+}
+
+void TestRemoteCtrlDlg::warnsWhenOpenToTheNetwork()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, secret);
+    QFETCH(bool, warned);
+    const quint16 port = freeLoopbackPort();
+    auto dialog = makeDialog(address, port, secret);
+    dialog->show();
+    const QLabel* warning = childNamed<QLabel>(*dialog, "lblWarning");
+    QVERIFY(!warning->isVisible());
+    LogCapture log;
+    QTest::mouseClick(childNamed<QPushButton>(*dialog, "cmdStart"), Qt::LeftButton);
+    QCOMPARE(warning->isVisible(), warned);
+    // Told as the start is taken.
+    QCOMPARE(log.contains("-- REMOTE CONTROL OPEN TO THE NETWORK:"), warned);
+    QTest::mouseClick(childNamed<QPushButton>(*dialog, "cmdStart"), Qt::LeftButton);
+    QVERIFY(!warning->isVisible());
+}
+
+// Set in the window, the remote control starts with the next program, before any window
+// is opened, with what was stored; the window shows it running.
+void TestRemoteCtrlDlg::startOnRun()
+{
+    const quint16 port = freeLoopbackPort();
+    storeRemoteControl(port, "kept");
+    {
+        auto window = std::make_unique<MainWindow>();
+        QCOMPARE(readStatus("127.0.0.1", port, "kept"), -1);
+        RemoteCtrlDlg dialog(window->station().remoteControl());
+        QCheckBox* startOnRun = childNamed<QCheckBox>(dialog, "chkStartOnRun");
+        QCOMPARE(startOnRun->text(), QString("Start on run"));
+        QVERIFY(!startOnRun->isChecked());
+        startOnRun->click();
+    }
+    QVERIFY(openSettingsStore()->value("REMOTE_START_RUN").toBool());
+
+    auto window = std::make_unique<MainWindow>();
+    QTRY_COMPARE(readStatus("127.0.0.1", port, "kept"), 200);
+    RemoteCtrlDlg dialog(window->station().remoteControl());
+    QVERIFY(childNamed<QCheckBox>(dialog, "chkStartOnRun")->isChecked());
+    QPushButton* start = childNamed<QPushButton>(dialog, "cmdStart");
+    QVERIFY(start->isChecked());
+    QCOMPARE(start->text(), QString("STOP"));
+    QVERIFY(!childNamed<QLabel>(dialog, "lblURL")->isHidden());
+    start->click();
+    QTRY_COMPARE(readStatus("127.0.0.1", port, "kept"), -1);
+}
+
 void TestRemoteCtrlDlg::mainWindowTool()
 {
     const quint16 port = freeLoopbackPort();
-    {
-        const std::unique_ptr<QSettings> store(openSettingsStore());
-        store->clear();
-        store->setValue("REMOTE_IP", "127.0.0.1");
-        store->setValue("REMOTE_PORT", port);
-        store->setValue("REMOTE_SECRET", "");
-    }
+    storeRemoteControl(port, "");
     auto window = std::make_unique<MainWindow>();
     QAction* tool = nullptr;
     for (QAction* action : window->findChildren<QAction*>()) {

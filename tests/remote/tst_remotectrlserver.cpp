@@ -107,7 +107,7 @@ private slots:
     void destructionStopsAndWaits();
 
 private:
-    bool start(RemoteCtrlServer& server, const QString& secret, const QList<StreamCtrl*>* lines = nullptr);
+    bool start(RemoteCtrlServer& server, const QString& secret, const QList<Line*>* lines = nullptr);
 
     QTemporaryDir m_dir;
     QString m_web;
@@ -137,7 +137,7 @@ void TestRemoteCtrlServer::init()
 }
 
 // Starts on the loopback and waits until the server answers.
-bool TestRemoteCtrlServer::start(RemoteCtrlServer& server, const QString& secret, const QList<StreamCtrl*>* lines)
+bool TestRemoteCtrlServer::start(RemoteCtrlServer& server, const QString& secret, const QList<Line*>* lines)
 {
     if (lines)
         server.setLines(lines);
@@ -229,7 +229,7 @@ void TestRemoteCtrlServer::read()
 {
     QFETCH(int, lineCount);
     TestLines lines({"k1", "k2", "k3"});
-    QList<StreamCtrl*> list;
+    QList<Line*> list;
     for (int i = 0; i < lineCount; ++i)
         list.append(&lines[i]);
     RemoteCtrlServer server(nullptr, m_web);
@@ -303,7 +303,7 @@ void TestRemoteCtrlServer::routes()
     QFETCH(QString, body);
     QFETCH(QString, contentType);
     TestLines lines({"k1"});
-    const QList<StreamCtrl*> list{&lines[0]};
+    const QList<Line*> list{&lines[0]};
     RemoteCtrlServer server(nullptr, m_web);
     QVERIFY(start(server, "s", &list));
     const httplib::Result reply = send(m_port, method.toStdString(), target.toStdString(), form.toStdString());
@@ -340,7 +340,7 @@ void TestRemoteCtrlServer::lineNumbers()
     QFETCH(int, status);
     QFETCH(QString, body);
     TestLines lines({"k1", "k2"});
-    const QList<StreamCtrl*> list{&lines[0], &lines[1]};
+    const QList<Line*> list{&lines[0], &lines[1]};
     RemoteCtrlServer server(nullptr, m_web);
     QVERIFY(start(server, "s", withList ? &list : nullptr));
     for (const char* action : {"disconnect", "resetbuffer"}) {

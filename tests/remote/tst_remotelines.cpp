@@ -73,7 +73,7 @@ struct Rig
     }
 
     TestLines lines;
-    QList<StreamCtrl*> list;
+    QList<Line*> list;
     std::unique_ptr<Server> listener;
     const quint16 remotePort = freeLoopbackPort();
     RemoteCtrlServer remote;
@@ -171,7 +171,7 @@ void TestRemoteLines::actionsReachTheLine()
     QTRY_COMPARE(status(get(rig.remotePort, "/api/v1/hello")), 200);
     FfmpegPublisher publisher(smallStream("k"));
     publisher.start(m_port);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.lines[0].state(), QString("CONNECTED"), kBindTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.lines[0].state(), LineState::Connected, kBindTimeoutMs);
 
     LogCapture log;
     httplib::Result reply = post(rig.remotePort, "/api/v1/line/1/resetbuffer", signedParams(2, "s"));
@@ -179,13 +179,13 @@ void TestRemoteLines::actionsReachTheLine()
     QCOMPARE(body(reply), QString("OK"));
     QTRY_VERIFY(log.contains("-- RESET BUFFERS"));
     QCOMPARE(log.count("-- RESET BUFFERS"), 1);
-    QCOMPARE(rig.lines[0].state(), QString("CONNECTED"));
+    QCOMPARE(rig.lines[0].state(), LineState::Connected);
     QVERIFY(publisher.isRunning());
 
     reply = post(rig.remotePort, "/api/v1/line/1/disconnect", signedParams(3, "s"));
     QCOMPARE(status(reply), 200);
     QCOMPARE(body(reply), QString("OK"));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.lines[0].state(), QString("WAIT"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.lines[0].state(), LineState::Wait, 10000);
     QVERIFY(publisher.waitForFinished(20000));
     QVERIFY(!rig.lines[0].hasStreamManager());
 }
@@ -203,14 +203,14 @@ void TestRemoteLines::readersWhilePublishersComeAndGo()
         FfmpegPublisher first(smallStream("a")), second(smallStream("b"));
         first.start(m_port);
         second.start(m_port);
-        QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), QString("CONNECTED"), kBindTimeoutMs);
-        QTRY_COMPARE_WITH_TIMEOUT(lines[1].state(), QString("CONNECTED"), kBindTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), LineState::Connected, kBindTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(lines[1].state(), LineState::Connected, kBindTimeoutMs);
         for (const char* line : {"1", "2"}) {
             const std::string target = std::string("/api/v1/line/") + line + "/disconnect";
             QCOMPARE(status(post(rig.remotePort, target, signedParams(50, "s"))), 200);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), QString("WAIT"), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(lines[1].state(), QString("WAIT"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), LineState::Wait, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(lines[1].state(), LineState::Wait, 10000);
         QVERIFY(first.waitForFinished(20000));
         QVERIFY(second.waitForFinished(20000));
     }

@@ -31,7 +31,7 @@ NdiOutput* TestBinder::bindStreamKey(StreamManager* manager, const QString& key)
 void TestBinder::createOutputs(const QString& instance)
 {
     for (size_t line = 0; line < m_outputs.size(); ++line)
-        m_outputs[line]->create(instance, QString("Line %1").arg(line + 1), QString());
+        m_outputs[line]->create(instance, QString("Line %1").arg(line + 1));
 }
 
 QStringList TestBinder::boundKeys() const

@@ -1,15 +1,35 @@
 #pragma once
-// Line tiles as the main window would have them, their keys typed in, ready for a server.
+// Lines as the station would have them, their keys typed in, ready for a server.
 
+#include "line.h"
 #include "server.h"
-#include "streamctrl.h"
 
 #include <QHostAddress>
-#include <QLineEdit>
 #include <QList>
 #include <QStringList>
+#include <QTest>
 #include <memory>
 #include <vector>
+
+// A line's state as a failed comparison prints it.
+namespace QTest {
+template <>
+inline char* toString(const LineState& state)
+{
+    return qstrdup(qPrintable(lineStateName(state)));
+}
+}
+
+// Every option of a line, field by field.
+inline void compareOptions(const LineOptions& actual, const LineOptions& expected)
+{
+    QCOMPARE(actual.key, expected.key);
+    QCOMPARE(actual.inputFps, expected.inputFps);
+    QCOMPARE(actual.ignoreAudio, expected.ignoreAudio);
+    QCOMPARE(actual.startDelay, expected.startDelay);
+    QCOMPARE(actual.maxDelay, expected.maxDelay);
+    QCOMPARE(actual.record, expected.record);
+}
 
 class TestLines
 {
@@ -17,12 +37,12 @@ public:
     explicit TestLines(const QStringList& keys)
     {
         for (int i = 0; i < keys.size(); ++i) {
-            m_lines.push_back(std::make_unique<StreamCtrl>(i + 1));
+            m_lines.push_back(std::make_unique<Line>(i + 1));
             setKey(i, keys[i]);
         }
     }
 
-    StreamCtrl& operator[](int index) { return *m_lines[size_t(index)]; }
+    Line& operator[](int index) { return *m_lines[size_t(index)]; }
     QList<IngestLine*> list() const
     {
         QList<IngestLine*> lines;
@@ -30,13 +50,17 @@ public:
             lines.append(line.get());
         return lines;
     }
-    void setKey(int index, const QString& key)
+    QList<Line*> lines() const
     {
-        m_lines[size_t(index)]->findChild<QLineEdit*>("txtStreamName")->setText(key);
+        QList<Line*> lines;
+        for (const auto& line : m_lines)
+            lines.append(line.get());
+        return lines;
     }
+    void setKey(int index, const QString& key) { m_lines[size_t(index)]->setKey(key); }
 
 private:
-    std::vector<std::unique_ptr<StreamCtrl>> m_lines;
+    std::vector<std::unique_ptr<Line>> m_lines;
 };
 
 // A listener for these lines on a loopback port, started; one that cannot start ends the test

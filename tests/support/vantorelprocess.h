@@ -21,10 +21,10 @@ public:
         return environment;
     }
 
-    explicit VantorelProcess(const QProcessEnvironment& environment)
+    explicit VantorelProcess(const QProcessEnvironment& environment, const QStringList& arguments = {})
     {
         m_process.setProcessEnvironment(environment);
-        m_process.start(VANTOREL_PROGRAM, QStringList());
+        m_process.start(VANTOREL_PROGRAM, arguments);
     }
     ~VantorelProcess()
     {
@@ -49,10 +49,11 @@ public:
         }
         return QString();
     }
-    bool terminate()
+    // Whether it ended with status 0 within `timeoutMs`.
+    bool terminate(int timeoutMs = 15000)
     {
         m_process.terminate();
-        const bool finished = m_process.waitForFinished(15000);
+        const bool finished = m_process.waitForFinished(timeoutMs);
         m_log += m_process.readAllStandardError();
         return finished && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
     }

@@ -52,7 +52,7 @@ void TestDashboard::browserWatchesAndDrivesLines()
     QVERIFY2(QFileInfo::exists(webFolder + "/index.html"), qPrintable("no dashboard in " + webFolder));
 
     TestLines lines({"live", "other"});
-    const QList<StreamCtrl*> tiles{&lines[0], &lines[1]};
+    const QList<Line*> tiles{&lines[0], &lines[1]};
     const int instance = freeInstanceIndex();
     QVERIFY(instance >= 0);
     const quint16 rtmpPort = freeLoopbackPort();
@@ -74,8 +74,8 @@ void TestDashboard::browserWatchesAndDrivesLines()
     options.seconds = 300;
     FfmpegPublisher publisher(options);
     publisher.start(rtmpPort);
-    QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), QString("CONNECTED"), kBindTimeoutMs);
-    QCOMPARE(lines[1].state(), QString("WAIT"));
+    QTRY_COMPARE_WITH_TIMEOUT(lines[0].state(), LineState::Connected, kBindTimeoutMs);
+    QCOMPARE(lines[1].state(), LineState::Wait);
 
     LogCapture log;
     const quint64 browserStart = quint64(QDateTime::currentMSecsSinceEpoch());
@@ -107,9 +107,9 @@ void TestDashboard::browserWatchesAndDrivesLines()
     // What the browser asked for reached the line and its publisher.
     QTRY_VERIFY(log.contains("-- RESET BUFFERS"));
     QTRY_VERIFY2_WITH_TIMEOUT(!publisher.isRunning(), "the publisher was not dropped", 20000);
-    QCOMPARE(lines[0].state(), QString("WAIT"));
+    QCOMPARE(lines[0].state(), LineState::Wait);
     QVERIFY(!lines[0].hasStreamManager());
-    QCOMPARE(lines[1].state(), QString("WAIT"));
+    QCOMPARE(lines[1].state(), LineState::Wait);
     QVERIFY(m_restarted);
     // The browser signed with its clock's milliseconds.
     const quint64 tick = m_remote.lastAcceptedTick();

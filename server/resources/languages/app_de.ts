@@ -407,6 +407,14 @@
         <source>STOP</source>
         <translation>STOPP</translation>
     </message>
+    <message>
+        <source>Start on run</source>
+        <translation>Beim Programmstart starten</translation>
+    </message>
+    <message>
+        <source>Anyone on the network can control the lines: choose a secret key of your own.</source>
+        <translation>Jeder im Netzwerk kann die Leitungen steuern: Wählen Sie einen eigenen geheimen Schlüssel.</translation>
+    </message>
 </context>
 <context>
     <name>Server</name>

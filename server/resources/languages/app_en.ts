@@ -407,6 +407,14 @@
         <source>STOP</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Start on run</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Anyone on the network can control the lines: choose a secret key of your own.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Server</name>

@@ -1,0 +1,56 @@
+#include "commandline.h"
+
+#include "version.h"
+
+#include <QCommandLineParser>
+
+namespace {
+const QCommandLineOption kHeadless("headless",
+                                   "Run without a window or a display: listen at once, serve remote control "
+                                   "if it is set to start on run, log to standard error, stop on SIGTERM or SIGINT.");
+const QCommandLineOption kConfig("config", "Use the settings file <file> instead of the user's own.", "file");
+const QCommandLineOption kHelp(QStringList{"h", "help"}, "Show this help and exit.");
+const QCommandLineOption kVersion(QStringList{"v", "version"}, "Show the version and exit.");
+
+void describe(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription("Vantorel: RTMP publishers in, NDI sources out.");
+    parser.addOption(kHeadless);
+    parser.addOption(kConfig);
+    parser.addOption(kHelp);
+    parser.addOption(kVersion);
+}
+}
+
+CommandLine CommandLine::parse(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    describe(parser);
+    CommandLine command;
+    if (!parser.parse(arguments)) {
+        command.error = parser.errorText();
+        return command;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        command.error = "Unexpected argument '" + parser.positionalArguments().first() + "'.";
+        return command;
+    }
+    command.headless = parser.isSet(kHeadless);
+    command.configFile = parser.value(kConfig);
+    command.help = parser.isSet(kHelp);
+    command.version = parser.isSet(kVersion);
+    return command;
+}
+
+QString CommandLine::helpText()
+{
+    QCommandLineParser parser;
+    describe(parser);
+    // Without an application object the parser cannot name the program itself.
+    return parser.helpText().replace(QRegExp("^Usage: \\S*"), "Usage: Vantorel");
+}
+
+QString CommandLine::versionText()
+{
+    return QString("Vantorel %1\n").arg(kVersionText);
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The program without its windows: the settings store, the instance number, the lines, the
+// listener that binds publishers to them, the remote control and where recordings go. The main
+// window is a view of it; without a screen it runs alone.
+
+#include "bindingsettings.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTranslator>
+#include <memory>
+
+class InstanceCounter;
+class Line;
+class QSettings;
+class RemoteControl;
+class Server;
+
+class Station : public QObject
+{
+    Q_OBJECT
+public:
+    // Runs on `store`, which it keeps; its file is read again by binding threads.
+    explicit Station(std::unique_ptr<QSettings> store, QObject* parent = nullptr);
+    ~Station() override;
+
+    QSettings& store() const { return *m_store; }
+    int instanceNumber() const { return m_instanceNumber; }
+    QString instanceLetter() const;
+    const QList<Line*>& lines() const { return m_lines; }
+    Server& server() const { return *m_server; }
+    RemoteControl& remoteControl() const { return *m_remote; }
+
+    // The texts of the language `code` ("en", "de", ...), from the languages folder.
+    void loadTranslation(const QString& code);
+
+    void loadLines(QSettings& store);
+    void saveLines(QSettings& store) const;
+    QString recordFolder(int line) const;
+    void setRecordFolder(int line, const QString& folder);
+
+    // The decoder row's choices: what a newly bound publisher is decoded with.
+    void setProcessing(const GlobalProcessing& processing);
+    // As stored; `decoder` is a position among the software decoder and the hardware types.
+    GlobalProcessing storedProcessing() const;
+    static int decoderDeviceType(int decoderIndex);
+
+    int publicPort() const;
+    bool startListening(const QHostAddress& address);
+    void stopListening();
+    bool isListening() const { return m_listening; }
+    // What the stored settings ask of a program that has just started: to listen at once
+    // (START_LISTEN_RUN) and to serve remote control (REMOTE_START_RUN).
+    void startAsStored(const QHostAddress& listenAddress);
+
+signals:
+    void listeningChanged(bool listening);
+
+private:
+    QString colorbarText() const;
+
+    std::unique_ptr<QSettings> m_store;
+    QTranslator m_translator;
+    std::unique_ptr<InstanceCounter> m_instanceCounter;
+    int m_instanceNumber = 0;
+    QList<Line*> m_lines;
+    Server* m_server = nullptr;
+    RemoteControl* m_remote = nullptr;
+    bool m_listening = false;
+};
