@@ -1,8 +1,10 @@
 # The Debian package: `cpack` in the build folder makes VANTOREL_DEB_FILE there (scripts/package.sh).
 # The programs keep their translations and dashboard beside them, as in the build's bin/.
 set(VANTOREL_INSTALL_DIR lib/vantorel)
-# cpack packs what is built, without building the tests first: scripts/package.sh builds
-# everything before, and the package test depends on the programs it packs.
+# What the package holds, built by scripts/package.sh and before the package test; cpack packs
+# what is built, without building the tests too.
+add_custom_target(packaged_programs)
+add_dependencies(packaged_programs Vantorel Pontaray)
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 set(CPACK_GENERATOR DEB)

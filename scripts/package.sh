@@ -8,6 +8,6 @@ cd "$(dirname "$0")/.."
 
 # A package is never made from a sanitizer build.
 cmake -S . -B build -G Ninja -DVANTOREL_SANITIZE=
-cmake --build build
+cmake --build build --target packaged_programs
 cd build
 cpack

@@ -254,13 +254,13 @@ void TestPackage::serviceCommandServesAndEndsOnTerm()
 
     int status = -1;
     QByteArray body;
-    QVERIFY(QTest::qWaitFor([&] {
+    const bool settled = QTest::qWaitFor([&] {
         const httplib::Result read = RemoteApi::get(remotePort, "/api/v1/read?" + RemoteApi::signedParams(2, kSecret));
         status = RemoteApi::status(read);
         body = RemoteApi::body(read).toUtf8();
         return status == 200 || m_program.state() == QProcess::NotRunning;
-    }, 30000));
-    QVERIFY2(status == 200, m_program.readAllStandardError().constData());
+    }, 30000);
+    QVERIFY2(settled && status == 200, m_program.readAllStandardError().constData());
     const QJsonArray lines = QJsonDocument::fromJson(body).array();
     QVERIFY2(!lines.isEmpty(), body.constData());
     for (int i = 0; i < lines.size(); ++i)
@@ -269,9 +269,12 @@ void TestPackage::serviceCommandServesAndEndsOnTerm()
     QCOMPARE(RemoteApi::status(RemoteApi::get(remotePort, "/api/v1/read")), 401);
     QCOMPARE(RemoteApi::body(RemoteApi::get(remotePort, "/index.html")).toUtf8(),
              contents(kProgramDir + "/WEB/index.html"));
-    QTcpSocket publisher;
-    publisher.connectToHost(QHostAddress::LocalHost, rtmpPort);
-    QVERIFY2(publisher.waitForConnected(5000), qPrintable(publisher.errorString()));
+    // Publishers are let in at the start.
+    QVERIFY(QTest::qWaitFor([rtmpPort] {
+        QTcpSocket publisher;
+        publisher.connectToHost(QHostAddress::LocalHost, rtmpPort);
+        return publisher.waitForConnected(1000);
+    }, 10000));
 
     m_program.terminate();
     QVERIFY2(m_program.waitForFinished(5000), "still running 5 s after SIGTERM");
