@@ -2,7 +2,9 @@
 # Installs the Debian packages that building and testing need, only when one is missing.
 # The dashboard's npm packages are installed by the build itself (server/web/npmci.cmake).
 # The NDI runtime the tests use comes from npm too (scripts/fetch-ndi-runtime.sh); it needs
-# Avahi's client libraries, and its tests a network namespace (unshare, ip).
+# Avahi's client libraries, and its tests a network namespace (unshare, ip). The Debian package
+# (scripts/package.sh) needs dpkg-shlibdeps and file for its dependencies; its test, systemctl
+# and desktop-file-validate.
 set -euo pipefail
 
 packages=(
@@ -15,6 +17,7 @@ packages=(
   xvfb xauth xdotool
   libavahi-client3 libavahi-common3 iproute2 util-linux
   chromium
+  dpkg-dev file systemd desktop-file-utils
 )
 # Packages for one purpose only come as arguments (scripts/fuzz.sh: clang and its libFuzzer).
 packages+=("$@")

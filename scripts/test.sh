@@ -30,6 +30,8 @@ esac
 cd "$build"
 labels=()
 [ -n "${VANTOREL_TEST_LABELS:-}" ] && labels=(-L "$VANTOREL_TEST_LABELS")
+# The Debian package is made from the normal build only.
+[ -n "$sanitize" ] && labels+=(-LE '^package$')
 echo "file descriptor limit: soft $(ulimit -Sn), hard $(ulimit -Hn)"
 if ! ctest --output-on-failure --timeout 600 "${labels[@]}"; then
   # The failures once more at the very end, where a log cut short still shows them.
