@@ -454,7 +454,7 @@ private slots:
         QImage preview;
         QVERIFY(output.getPreview(preview));
         QCOMPARE(preview.size(), QSize(NdiOutput::kPreviewWidth, NdiOutput::kPreviewHeight));
-        QCOMPARE(preview.format(), QImage::Format_RGB888);
+        QCOMPARE(preview.format(), QImage::Format_RGB32);
         const QString mismatch = halvesMismatch(preview, kRed, kBlue);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
