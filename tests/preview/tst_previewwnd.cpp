@@ -419,8 +419,10 @@ void TestPreviewWnd::tileGetsAPictureOfItsOwnSize()
         QCOMPARE(tile.adjustedPictures(), 0);
     }
     // Eight tiles, four to a row, are far smaller than the 640x360 of before.
-    if (lines == 8)
-        QVERIFY2(still.tile(0).pictureSize().width() < 200, qPrintable(QString::number(still.tile(0).pictureSize().width())));
+    if (lines == 8) {
+        const qreal width = still.tile(0).pictureSize().width() / still.tile(0).devicePixelRatioF();
+        QVERIFY2(width < 200, qPrintable(QString::number(width)));
+    }
 }
 
 // Resizing the window changes the size of the pictures the tiles are sent.
