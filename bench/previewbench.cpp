@@ -6,6 +6,7 @@
 #include "livestreams.h"
 #include "ndioutput.h"
 #include "ndistandin.h"
+#include "previewline.h"
 #include "previewwnd.h"
 #include "procstats.h"
 #include "server.h"
@@ -64,6 +65,9 @@ struct Phase
     double previewThreads = 0; // % of one core
     double sentPerSecond = 0;  // all lines
     double refreshesPerSecond = 0;
+    QSize window;      // while open
+    QSize smallest;    // the pictures the tiles ask for, while open: the smallest by area
+    QSize largest;     // and the largest (the grid shares out the odd pixels)
 };
 
 double threadsCpu(const QStringList& threads)
@@ -101,11 +105,20 @@ Phase measure(const Server& server, const RunOptions& o, PreviewWnd& wnd, bool p
     // Before the window closes: its threads end with it.
     const Sample last = sample(server, o.lines);
     QObject::disconnect(connection);
-    if (preview)
-        wnd.close();
-
     Phase p;
     p.preview = preview;
+    if (preview) {
+        p.window = wnd.size();
+        const auto area = [](const QSize& s) { return s.width() * s.height(); };
+        p.smallest = p.largest = wnd.tiles().first()->pictureSize();
+        for (const PreviewLine* tile : wnd.tiles()) {
+            const QSize size = tile->pictureSize();
+            p.smallest = area(size) < area(p.smallest) ? size : p.smallest;
+            p.largest = area(size) > area(p.largest) ? size : p.largest;
+        }
+        wnd.close();
+    }
+
     p.seconds = std::chrono::duration<double>(last.at - first.at).count();
     const auto percent = [&](double from, double to) { return (to - from) / p.seconds * 100; };
     p.process = percent(first.process, last.process);
@@ -189,6 +202,10 @@ void printSummary(const RunOptions& o, const std::vector<Phase>& phases)
     }
     const double cost = open.process - closed.process;
     const double gui = open.mainThread - closed.mainThread;
+    // The preview's own threads and what the GUI thread spends on it: its share measured
+    // directly, free of the lines' ups and downs that the process figures carry.
+    const double share = open.previewThreads + gui;
+    const Phase& last = phases.back();
     std::printf("\n== %d line(s), %s at %d fps, preview at %d fps; %d rounds of %d s closed and open ==\n", o.lines,
                 qPrintable(o.sizeText()), o.fps, o.previewFps, o.rounds, o.phaseSeconds);
     std::printf("process CPU, preview closed        %6.1f %% of one core\n", closed.process);
@@ -197,11 +214,16 @@ void printSummary(const RunOptions& o, const std::vector<Phase>& phases)
                 kGoalPercentOfCore, cost < kGoalPercentOfCore ? "met" : "MISSED");
     std::printf("  preview threads (clock, refresh) %6.1f %%\n", open.previewThreads);
     std::printf("  GUI thread, open - closed        %6.1f %%\n", gui);
+    std::printf("preview threads + GUI, open        %6.1f %% of one core   goal < %.0f %%: %s\n", share,
+                kGoalPercentOfCore, share < kGoalPercentOfCore ? "met" : "MISSED");
+    std::printf("window %dx%d, tiles' pictures %dx%d to %dx%d\n", last.window.width(), last.window.height(),
+                last.smallest.width(), last.smallest.height(), last.largest.width(), last.largest.height());
     std::printf("refreshes shown per second         %6.1f\n", open.refreshesPerSecond);
     std::printf("RESULT lines=%d size=%s fps=%d preview_fps=%d closed=%.1f open=%.1f cost=%.1f "
-                "preview_threads=%.1f gui=%.1f refreshes=%.1f\n",
+                "preview_threads=%.1f gui=%.1f share=%.1f refreshes=%.1f window=%dx%d pictures=%dx%d-%dx%d\n",
                 o.lines, qPrintable(o.sizeText()), o.fps, o.previewFps, closed.process, open.process, cost,
-                open.previewThreads, gui, open.refreshesPerSecond);
+                open.previewThreads, gui, share, open.refreshesPerSecond, last.window.width(), last.window.height(),
+                last.smallest.width(), last.smallest.height(), last.largest.width(), last.largest.height());
 }
 
 std::optional<RunOptions> parseOptions(const QCoreApplication& app)

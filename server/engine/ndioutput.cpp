@@ -185,35 +185,44 @@ int NdiOutput::currentBufferIndex() const
     return m_current;
 }
 
-bool NdiOutput::getPreview(QImage& out)
+bool NdiOutput::getPreview(QImage& out, const QSize& size)
 {
+    if (size.width() < 1 || size.height() < 1 || size.width() > kPreviewMaxSide || size.height() > kPreviewMaxSide)
+        return false;
     std::lock_guard<std::mutex> lock(m_lock);
     // Until the first picture of a connection is handed over, the buffers hold nothing to show.
     if (m_current < 0)
         return false;
-    if (!m_scaled.sameFormat(m_picture))
-        setUpScaler();
+    if (!m_scaled.sameFormat(m_picture) || m_scaledTo != size)
+        setUpScaler(size);
     return m_scaler && m_preview && scaleCurrentPicture(out);
 }
 
-void NdiOutput::setUpScaler()
+void NdiOutput::setUpScaler(const QSize& size)
 {
     m_scaled = m_picture;
-    m_scaler.reset(sws_getContext(m_picture.width, m_picture.height, m_picture.layout, kPreviewWidth, kPreviewHeight,
-                                  AV_PIX_FMT_RGB24, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
+    m_scaledTo = size;
+    // Straight to the size and layout the preview is painted at: the native-endian 0xAARRGGBB
+    // of AV_PIX_FMT_RGB32 is QImage::Format_RGB32, alpha 255. Fast bilinear: a thumbnail reads
+    // as well as with a finer filter, at a fraction of the cost.
+    m_scaler.reset(sws_getContext(m_picture.width, m_picture.height, m_picture.layout, size.width(), size.height(),
+                                  AV_PIX_FMT_RGB32, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
     // Stored pictures are BT.709 in limited range, as the receivers decode them: the preview
     // reads them the same way.
     if (m_scaler) {
         const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
         sws_setColorspaceDetails(m_scaler.get(), bt709, 0, bt709, 1, 0, 1 << 16, 1 << 16);
     }
-    // Always 640x360 RGB, so one frame serves every connection.
-    if (m_preview)
+    // One frame of the preview's size serves every connection until the size changes.
+    if (m_preview && m_preview->width == size.width() && m_preview->height == size.height())
         return;
+    m_preview.reset();
     ff::FramePtr preview = ff::makeFrame();
-    preview->width = kPreviewWidth;
-    preview->height = kPreviewHeight;
-    preview->format = AV_PIX_FMT_RGB24;
+    if (!preview)
+        return;
+    preview->width = size.width();
+    preview->height = size.height();
+    preview->format = AV_PIX_FMT_RGB32;
     if (av_frame_get_buffer(preview.get(), 0) == 0)
         m_preview = std::move(preview);
 }
@@ -233,11 +242,12 @@ bool NdiOutput::scaleCurrentPicture(QImage& out)
         source[i] = buffer + planes.offsets[i];
     const int rows = sws_scale(m_scaler.get(), source, planes.strides, 0, picture.height, m_preview->data,
                                m_preview->linesize);
-    if (rows < kPreviewHeight) {
+    if (rows < m_preview->height) {
         qDebug() << "scaled failed" << rows;
         return false;
     }
-    out = QImage(m_preview->data[0], kPreviewWidth, kPreviewHeight, m_preview->linesize[0], QImage::Format_RGB888);
+    out = QImage(m_preview->data[0], m_preview->width, m_preview->height, m_preview->linesize[0],
+                 QImage::Format_RGB32);
     return true;
 }
 

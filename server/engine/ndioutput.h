@@ -8,6 +8,7 @@
 #include "picturegeometry.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <array>
 #include <atomic>
@@ -19,8 +20,11 @@ class NdiOutput
 {
 public:
     static constexpr int kBufferCount = 4;
+    // The preview's size unless the caller asks for another.
     static constexpr int kPreviewWidth = 640;
     static constexpr int kPreviewHeight = 360;
+    // No side of a preview is made longer than this, whatever is asked.
+    static constexpr int kPreviewMaxSide = 4096;
 
     NdiOutput() = default;
     ~NdiOutput();
@@ -63,16 +67,19 @@ public:
     // The geometry of the current buffer's picture; its layout is AV_PIX_FMT_NONE while there is none.
     PictureGeometry currentPicture() const;
 
-    // A 640x360 RGB view of the current picture. It points into a frame owned here, which
-    // the next call overwrites.
-    bool getPreview(QImage& out);
+    // A view of the current picture scaled to `size` (each side within 1..kPreviewMaxSide;
+    // an empty size gives none), as QImage::Format_RGB32, which a painter draws without
+    // converting. The caller chooses the aspect: the picture fills `size`. The view points into
+    // a frame owned here, which the next call overwrites. Scaling is cheap (fast bilinear): a
+    // thumbnail, not a picture to watch at full size.
+    bool getPreview(QImage& out, const QSize& size = QSize(kPreviewWidth, kPreviewHeight));
 
 private:
     void sendIdleFrame();
     void clearBuffers();
     // With the lock held: the ring holds no picture to show.
     void forgetCurrentPicture();
-    void setUpScaler();
+    void setUpScaler(const QSize& size);
     bool scaleCurrentPicture(QImage& out);
 
     std::atomic<NDIlib_send_instance_t> m_sender{nullptr};
@@ -88,6 +95,7 @@ private:
     int m_current = -1;
     PictureGeometry m_picture;  // of the current buffer
     PictureGeometry m_scaled;   // what the scaler was made for
+    QSize m_scaledTo;           // and the preview's size it makes
     ff::SwsContextPtr m_scaler;
     ff::FramePtr m_preview;
 };

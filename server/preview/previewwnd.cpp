@@ -132,25 +132,31 @@ bool PreviewWnd::refresh()
         for (size_t i = 0; i < count; ++i) {
             NdiOutput& output = *m_outputs[i];
             QImage view;
+            // Made at the tile's size as it is now, so that the tile shows it as it comes. The
+            // tiles are only read here: the list never changes after the window is made.
+            const QSize size = m_tiles.at(int(i))->pictureSize();
             // The view's pixels belong to the output, and the next getPreview overwrites them.
-            if (output.isActive() && output.getPreview(view))
+            if (output.isActive() && output.getPreview(view, size))
                 images[i] = view.copy();
         }
     }
     m_previewsPending.store(true);
     QMetaObject::invokeMethod(
-        this, [this, images = std::move(images)] { showPreviews(images); }, Qt::QueuedConnection);
+        this, [this, images = std::move(images)]() mutable { showPreviews(std::move(images)); },
+        Qt::QueuedConnection);
     return true;
 }
 
-void PreviewWnd::showPreviews(const std::vector<QImage>& images)
+void PreviewWnd::showPreviews(std::vector<QImage> images)
 {
     for (int i = 0; i < m_tiles.size(); ++i) {
-        const QImage& image = images[size_t(i)];
+        QImage& image = images[size_t(i)];
+        const bool none = image.isNull();
         try {
-            m_tiles[i]->setPreview(image);
+            // Handed on, not shared: the tile's pixmap takes the pixels without a copy.
+            m_tiles[i]->setPreview(std::move(image));
         } catch (...) {
-            qDebug() << (image.isNull() ? "WARN: setPreview Exception (to NULL)" : "WARN: setPreview Exception");
+            qDebug() << (none ? "WARN: setPreview Exception (to NULL)" : "WARN: setPreview Exception");
         }
     }
     update();

@@ -57,7 +57,7 @@ private slots:
 private:
     void fillRates();
     int selectedRate() const;
-    void showPreviews(const std::vector<QImage>& images);
+    void showPreviews(std::vector<QImage> images);
 
     // Written on the GUI thread, read by the refresh thread.
     std::mutex m_outputsLock;

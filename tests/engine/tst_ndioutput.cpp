@@ -41,6 +41,22 @@ QString halvesMismatch(const QImage& preview, const QColor& left, const QColor& 
     return {};
 }
 
+// The same for a preview of any size, away from the middle, where the halves blend.
+QString scaledHalvesMismatch(const QImage& preview, const QColor& left, const QColor& right)
+{
+    const int w = preview.width(), h = preview.height();
+    for (int y : {0, h / 2, h - 1}) {
+        for (int x : {0, w / 8, w * 3 / 8}) {
+            for (const QPoint& at : {QPoint(x, y), QPoint(w - 1 - x, y)}) {
+                const QColor actual = preview.pixelColor(at);
+                if (!near(actual, at.x() < w / 2 ? left : right, 12))
+                    return QString("%1 at %2,%3").arg(actual.name()).arg(at.x()).arg(at.y());
+            }
+        }
+    }
+    return {};
+}
+
 int storedBytes(int layout, int stride, int height)
 {
     return layout == AV_PIX_FMT_UYVY422 ? stride * height : stride * height * 3 / 2;
@@ -430,7 +446,7 @@ private slots:
         QImage preview;
         QVERIFY(output.getPreview(preview));
         QCOMPARE(preview.size(), QSize(NdiOutput::kPreviewWidth, NdiOutput::kPreviewHeight));
-        QCOMPARE(preview.format(), QImage::Format_RGB888);
+        QCOMPARE(preview.format(), QImage::Format_RGB32);
         const QString mismatch = halvesMismatch(preview, kRed, kBlue);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
@@ -506,6 +522,87 @@ private slots:
         }
         sending.join();
         QCOMPARE(shown, 20);
+    }
+
+    void previewAtTheSizeAsked_data()
+    {
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("a tile of eight, YV12") << int(AV_PIX_FMT_YUV420P) << QSize(124, 69);
+        QTest::newRow("odd sides, NV12") << int(AV_PIX_FMT_NV12) << QSize(253, 141);
+        QTest::newRow("another aspect, UYVY") << int(AV_PIX_FMT_UYVY422) << QSize(200, 200);
+        QTest::newRow("larger than the picture") << int(AV_PIX_FMT_YUV420P) << QSize(1280, 720);
+    }
+
+    // The preview is made at the size asked, as RGB32 with every alpha byte 255 (a painter
+    // may take it as premultiplied), and reads as the picture: halves and all.
+    void previewAtTheSizeAsked()
+    {
+        QFETCH(int, layout);
+        QFETCH(QSize, size);
+        NdiOutput output;
+        output.setActive(true, true);
+        storePicture(output, layout, 320, 180, layout == AV_PIX_FMT_UYVY422 ? 640 : 320, kStoredRed, kStoredBlue);
+        QImage preview;
+        QVERIFY(output.getPreview(preview, size));
+        QCOMPARE(preview.size(), size);
+        QCOMPARE(preview.format(), QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(preview.constScanLine(y));
+            for (int x = 0; x < size.width(); ++x)
+                QVERIFY2(qAlpha(row[x]) == 255, qPrintable(QString("alpha %1 at %2,%3").arg(qAlpha(row[x])).arg(x).arg(y)));
+        }
+        const QString mismatch = scaledHalvesMismatch(preview, kRed, kBlue);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
+    // The size asked may change from one call to the next (a tile resized), with the picture's
+    // own format changing in between too.
+    void previewFollowsTheSizeAsked()
+    {
+        NdiOutput output;
+        output.setActive(true, true);
+        storePicture(output, AV_PIX_FMT_YUV420P, 320, 180, 320, kStoredRed, kStoredBlue);
+        QImage preview;
+        for (const QSize& size : {QSize(124, 69), QSize(526, 296), QSize(124, 69), QSize(640, 360)}) {
+            QVERIFY(output.getPreview(preview, size));
+            QCOMPARE(preview.size(), size);
+            const QString mismatch = scaledHalvesMismatch(preview, kRed, kBlue);
+            QVERIFY2(mismatch.isEmpty(), qPrintable(QString("%1x%2: %3").arg(size.width()).arg(size.height()).arg(mismatch)));
+        }
+        writeHalves(output, AV_PIX_FMT_NV12, 424, 240, 448, kStoredBlue, kStoredRed);
+        QVERIFY(output.getPreview(preview, QSize(200, 112)));
+        QCOMPARE(preview.size(), QSize(200, 112));
+        const QString mismatch = scaledHalvesMismatch(preview, kBlue, kRed);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        // Without a size the preview is 640x360, as it always was.
+        QVERIFY(output.getPreview(preview));
+        QCOMPARE(preview.size(), QSize(NdiOutput::kPreviewWidth, NdiOutput::kPreviewHeight));
+    }
+
+    void noPreviewOfAnUnusableSize_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("empty") << QSize(0, 0);
+        QTest::newRow("no height") << QSize(100, 0);
+        QTest::newRow("negative") << QSize(-1, 50);
+        QTest::newRow("invalid") << QSize();
+        QTest::newRow("too wide") << QSize(NdiOutput::kPreviewMaxSide + 1, 100);
+        QTest::newRow("too high") << QSize(100, NdiOutput::kPreviewMaxSide + 1);
+    }
+
+    void noPreviewOfAnUnusableSize()
+    {
+        QFETCH(QSize, size);
+        NdiOutput output;
+        output.setActive(true, true);
+        storePicture(output, AV_PIX_FMT_YUV420P, 320, 180, 320, kStoredRed, kStoredBlue);
+        QImage preview;
+        QVERIFY(!output.getPreview(preview, size));
+        QVERIFY(preview.isNull());
+        // A usable size afterwards still gets its preview.
+        QVERIFY(output.getPreview(preview, QSize(160, 90)));
+        QCOMPARE(preview.size(), QSize(160, 90));
     }
 
     void noPreviewWithoutAUsablePicture_data()

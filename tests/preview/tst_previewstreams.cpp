@@ -73,6 +73,7 @@ class TestPreviewStreams : public QObject
 private slots:
     void initTestCase();
     void tilesFollowPublishers();
+    void barsArriveAtTheTilesSize();
 
 private:
     QByteArray m_bars;
@@ -133,6 +134,53 @@ void TestPreviewStreams::tilesFollowPublishers()
     QTRY_VERIFY(watch.refreshes() >= 2);
     QVERIFY(watch.noSignalFromSecondRefresh());
     QVERIFY(showsNoSignal(idle));
+}
+
+// A real publisher's colour bars reach the tile at the tile's own size, at the window's default
+// size and after resizes of the window, and read as the bars published.
+void TestPreviewStreams::barsArriveAtTheTilesSize()
+{
+    const quint16 port = freeLoopbackPort();
+    const int instance = freeInstanceIndex();
+    QVERIFY(instance >= 0);
+    TestLines lines({"k1", "k2", "k3", "k4", "k5"});
+    Server server(instance, "T", "$INSTANCE-$LINE", lines.list());
+    QVERIFY(server.start(QHostAddress::LocalHost, port));
+
+    QSettings store;
+    // Five lines: four tiles to a row, the smallest the window has.
+    PreviewWnd wnd(5, &store);
+    wnd.setOutputs(server.ndiSenders());
+    wnd.open();
+    const PreviewLine& live = *wnd.tiles()[4];
+    FfmpegPublisher publisher(colourBars("k5"));
+    publisher.start(port);
+    QTRY_VERIFY_WITH_TIMEOUT(!showsNoSignal(live), kBindTimeoutMs);
+
+    QSize previous;
+    for (const QSize& window : {QSize(555, 393), QSize(1200, 800), QSize(700, 420)}) {
+        wnd.resize(window);
+        QTRY_VERIFY(live.pictureSize() != previous);
+        const QSize wanted = live.pictureSize();
+        const QLabel* label = childNamed<QLabel>(live, "lblPreview");
+        const qreal ratio = live.devicePixelRatioF();
+        QCOMPARE(wanted, QSize(640, 360).scaled(QSize(qRound(label->width() * ratio), qRound(label->height() * ratio)),
+                                                Qt::KeepAspectRatio));
+        // The refresh under way at the resize may still bring the old size; later ones come at the
+        // new size and are shown as they come.
+        QSignalSpy shown(&wnd, &PreviewWnd::previewsShown);
+        QTRY_VERIFY(shown.count() >= 2);
+        const int adjusted = live.adjustedPictures();
+        shown.clear();
+        QTRY_VERIFY(shown.count() >= 3);
+        QCOMPARE(live.adjustedPictures(), adjusted);
+        const QImage picture = shownPicture(live);
+        QCOMPARE(picture.size(), wanted);
+        const QString mismatch = barsMismatch(picture, m_bars);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(QString("%1x%2: %3").arg(wanted.width()).arg(wanted.height()).arg(mismatch)));
+        previous = wanted;
+    }
+    publisher.kill();
 }
 
 QTEST_MAIN(TestPreviewStreams)

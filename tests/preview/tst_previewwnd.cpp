@@ -52,6 +52,67 @@ void sendStillPicture(NdiOutput& output, const QColor& colour)
     output.setActive(true, false);
 }
 
+// An output as a bound line leaves it: active, with one picture sent, red on its left half and
+// blue on its right.
+void sendHalvesPicture(NdiOutput& output)
+{
+    constexpr int kWidth = 320;
+    constexpr int kHeight = 180;
+    const int luma = kWidth * kHeight;
+    QByteArray picture(luma * 3 / 2, 0);
+    // Stored as YV12: Y, then V, then U, chroma at half the size each way.
+    uint8_t* y = reinterpret_cast<uint8_t*>(picture.data());
+    uint8_t* v = y + luma;
+    uint8_t* u = v + luma / 4;
+    for (int row = 0; row < kHeight; ++row) {
+        for (int x = 0; x < kWidth; ++x)
+            y[row * kWidth + x] = x < kWidth / 2 ? kStoredRed.y : kStoredBlue.y;
+    }
+    for (int row = 0; row < kHeight / 2; ++row) {
+        for (int x = 0; x < kWidth / 2; ++x) {
+            const StoredYuv c = x < kWidth / 4 ? kStoredRed : kStoredBlue;
+            v[row * kWidth / 2 + x] = c.v;
+            u[row * kWidth / 2 + x] = c.u;
+        }
+    }
+    output.allocBuffers(picture.size());
+    handOverPicture(output, reinterpret_cast<const uint8_t*>(picture.constData()), size_t(picture.size()),
+                    {kWidth, kHeight, kWidth, AV_PIX_FMT_YUV420P});
+    output.setActive(true, false);
+}
+
+// Where a shown picture is not red on its left half and blue on its right, looked at in its
+// corners, middles and quarters; empty where it is.
+QString halvesMismatch(const QImage& shown)
+{
+    const int w = shown.width(), h = shown.height();
+    for (int y : {0, h / 4, h / 2, h * 3 / 4, h - 1}) {
+        for (int x : {0, w / 4, w * 3 / 8, w * 5 / 8, w * 3 / 4, w - 1}) {
+            const QColor expected = x < w / 2 ? kRed : kBlue;
+            if (!near(shown.pixelColor(x, y), expected))
+                return QString("at %1,%2 of %3x%4: %5").arg(x).arg(y).arg(w).arg(h).arg(shown.pixelColor(x, y).name());
+        }
+    }
+    return {};
+}
+
+// The size a tile's picture has when it fills the label's box at 16:9, in device pixels.
+QSize filledLabel(const PreviewLine& tile)
+{
+    const QLabel* label = childNamed<QLabel>(tile, "lblPreview");
+    const qreal ratio = tile.devicePixelRatioF();
+    return QSize(640, 360).scaled(QSize(qRound(label->width() * ratio), qRound(label->height() * ratio)),
+                                  Qt::KeepAspectRatio);
+}
+
+QList<QColor> linesWithoutPictures(int count)
+{
+    QList<QColor> colours;
+    for (int i = 0; i < count; ++i)
+        colours << QColor();
+    return colours;
+}
+
 QImage solidImage(const QColor& colour)
 {
     QImage image(NdiOutput::kPreviewWidth, NdiOutput::kPreviewHeight, QImage::Format_RGB888);
@@ -103,6 +164,9 @@ private slots:
     void tileScalesIntoItsLabel();
     void tilesFollowTheirOutputs_data();
     void tilesFollowTheirOutputs();
+    void tileGetsAPictureOfItsOwnSize_data();
+    void tileGetsAPictureOfItsOwnSize();
+    void resizeChangesThePicturesThatArrive();
     void boundLineBeforeItsFirstPicture();
     void closeStopsAndOpenResumes();
     void stalledGuiGetsNoBacklog();
@@ -316,6 +380,88 @@ void TestPreviewWnd::tilesFollowTheirOutputs()
     lines.outputs[1]->setActive(false, false);
     QTRY_VERIFY(watch.refreshes() >= 2);
     QVERIFY(watch.noSignalFromSecondRefresh());
+}
+
+void TestPreviewWnd::tileGetsAPictureOfItsOwnSize_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::newRow("1 line") << 1;
+    QTest::newRow("4 lines") << 4;
+    QTest::newRow("8 lines") << 8;
+}
+
+// At the window's own size every tile is sent a picture made for it: of the size that fills
+// its label at 16:9, in a format painted as it is, so that the tile neither scales nor converts
+// it; and it reads as the line's picture.
+void TestPreviewWnd::tileGetsAPictureOfItsOwnSize()
+{
+    QFETCH(int, lines);
+    StillLines still(linesWithoutPictures(lines), m_store.get());
+    for (auto& output : still.outputs)
+        sendHalvesPicture(*output);
+    QCOMPARE(still.wnd->size(), QSize(555, 393));
+    QTRY_VERIFY([&] {
+        for (int i = 0; i < lines; ++i) {
+            if (showsNoSignal(still.tile(i)))
+                return false;
+        }
+        return true;
+    }());
+    still.shown->clear();
+    QVERIFY(still.waitForRefreshes(3));
+    for (int i = 0; i < lines; ++i) {
+        const PreviewLine& tile = still.tile(i);
+        const QSize wanted = tile.pictureSize();
+        QCOMPARE(wanted, filledLabel(tile));
+        const QImage shown = shownPicture(tile);
+        QCOMPARE(shown.size(), wanted);
+        const QString mismatch = halvesMismatch(shown);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(QString("tile %1 %2").arg(i + 1).arg(mismatch)));
+        // Not one picture had to be scaled or converted on the GUI thread, the first included.
+        QCOMPARE(tile.adjustedPictures(), 0);
+    }
+    // Eight tiles, four to a row, are far smaller than the 640x360 of before.
+    if (lines == 8) {
+        const qreal width = still.tile(0).pictureSize().width() / still.tile(0).devicePixelRatioF();
+        QVERIFY2(width < 200, qPrintable(QString::number(width)));
+    }
+}
+
+// Resizing the window changes the size of the pictures the tiles are sent.
+void TestPreviewWnd::resizeChangesThePicturesThatArrive()
+{
+    StillLines still(linesWithoutPictures(4), m_store.get());
+    for (auto& output : still.outputs)
+        sendHalvesPicture(*output);
+    const PreviewLine& tile = still.tile(3);
+    QTRY_VERIFY(!showsNoSignal(tile));
+    QSize previous = tile.pictureSize();
+    QTRY_COMPARE(shownPicture(tile).size(), previous);
+    int previousWidth = still.wnd->width();
+    for (const QSize& window : {QSize(1200, 800), QSize(420, 300), QSize(555, 393)}) {
+        const bool wider = window.width() > previousWidth;
+        previousWidth = window.width();
+        still.wnd->resize(window);
+        QTRY_VERIFY(tile.pictureSize() != previous);
+        const QSize wanted = tile.pictureSize();
+        QCOMPARE(wanted, filledLabel(tile));
+        QVERIFY(wider ? wanted.width() > previous.width() : wanted.width() < previous.width());
+        // A refresh under way during the resize may still bring the old size, which the tile
+        // fits itself; every later one comes at the new size.
+        const int adjusted = tile.adjustedPictures();
+        still.shown->clear();
+        QVERIFY(still.waitForRefreshes(2));
+        QVERIFY(tile.adjustedPictures() <= adjusted + 1);
+        const int settled = tile.adjustedPictures();
+        still.shown->clear();
+        QVERIFY(still.waitForRefreshes(3));
+        QCOMPARE(tile.adjustedPictures(), settled);
+        const QImage shown = shownPicture(tile);
+        QCOMPARE(shown.size(), wanted);
+        const QString mismatch = halvesMismatch(shown);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        previous = wanted;
+    }
 }
 
 // A publisher is bound and the buffers are sized, but nothing was sent into them yet.
