@@ -3,11 +3,13 @@
 #include "version.h"
 
 #include <QCommandLineParser>
+#include <cstdio>
 
 namespace {
 const QCommandLineOption kHeadless("headless",
                                    "Run without a window or a display: listen at once, serve remote control "
-                                   "if it is set to start on run, log to standard error, stop on SIGTERM or SIGINT.");
+                                   "when it is set to start on run, log to standard error, stop on SIGTERM or "
+                                   "SIGINT.");
 const QCommandLineOption kConfig("config", "Use the settings file <file> instead of the user's own.", "file");
 const QCommandLineOption kHelp(QStringList{"h", "help"}, "Show this help and exit.");
 const QCommandLineOption kVersion(QStringList{"v", "version"}, "Show the version and exit.");
@@ -42,15 +44,15 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     return command;
 }
 
-QString CommandLine::helpText()
+int CommandLine::answer() const
 {
     QCommandLineParser parser;
     describe(parser);
-    // Without an application object the parser cannot name the program itself.
-    return parser.helpText().replace(QRegExp("^Usage: \\S*"), "Usage: Vantorel");
-}
-
-QString CommandLine::versionText()
-{
-    return QString("Vantorel %1\n").arg(kVersionText);
+    const QString helpText = parser.helpText().replace(QRegExp("^Usage: \\S*"), "Usage: Vantorel");
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "Vantorel: %s\n\n%s", qPrintable(error), qPrintable(helpText));
+        return 2;
+    }
+    std::fputs(qPrintable(help ? helpText : QString("Vantorel %1\n").arg(kVersionText)), stdout);
+    return 0;
 }

@@ -14,6 +14,8 @@ struct CommandLine
 
     // `arguments` as main() has them, the program first.
     static CommandLine parse(const QStringList& arguments);
-    static QString helpText();
-    static QString versionText();
+    // Whether the program is to end at once: for help, the version or arguments it does not take.
+    bool answersAtOnce() const { return help || version || !error.isEmpty(); }
+    // Prints that answer and gives the exit status. Needs a QCoreApplication.
+    int answer() const;
 };

@@ -42,6 +42,8 @@ int runHeadless(int& argc, char** argv, const QString& configFile)
         station.stopListening();
         app.quit();
     });
-    station.startAsStored(storedListenAddress(station.store()));
+    // Nobody is there to press Start.
+    station.startListening(storedListenAddress(station.store()));
+    station.startRemoteControlAsStored();
     return app.exec();
 }

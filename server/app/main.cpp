@@ -18,13 +18,10 @@ int main(int argc, char* argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const CommandLine command = CommandLine::parse(arguments);
-    if (!command.error.isEmpty()) {
-        std::fprintf(stderr, "Vantorel: %s\n\n%s", qPrintable(command.error), qPrintable(CommandLine::helpText()));
-        return 2;
-    }
-    if (command.help || command.version) {
-        std::fputs(qPrintable(command.help ? CommandLine::helpText() : CommandLine::versionText()), stdout);
-        return 0;
+    if (command.answersAtOnce()) {
+        // The help text names the program's options through the application object.
+        const QCoreApplication app(argc, argv);
+        return command.answer();
     }
 
     CrashReport::InstallInfo info;

@@ -92,8 +92,7 @@ MainWindow::MainWindow(std::unique_ptr<Station> own, Station* viewed, QWidget* p
     m_built = true;
     if (m_settings->value(SettingsKeys::kStartListenRun, false).toBool())
         onStartTriggered();
-    if (m_station.remoteControl().startsOnRun() && !m_station.remoteControl().isRunning())
-        m_station.remoteControl().startStored();
+    m_station.startRemoteControlAsStored();
 }
 
 MainWindow::~MainWindow()

@@ -147,11 +147,9 @@ void Station::stopListening()
     emit listeningChanged(false);
 }
 
-void Station::startAsStored(const QHostAddress& listenAddress)
+void Station::startRemoteControlAsStored()
 {
-    if (m_store->value(SettingsKeys::kStartListenRun, false).toBool())
-        startListening(listenAddress);
-    if (m_remote->startsOnRun() && !m_remote->startStored())
+    if (m_remote->startsOnRun() && !m_remote->isRunning() && !m_remote->startStored())
         qWarning() << "-- REMOTE CONTROL DID NOT START";
 }
 

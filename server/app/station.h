@@ -51,9 +51,8 @@ public:
     bool startListening(const QHostAddress& address);
     void stopListening();
     bool isListening() const { return m_listening; }
-    // What the stored settings ask of a program that has just started: to listen at once
-    // (START_LISTEN_RUN) and to serve remote control (REMOTE_START_RUN).
-    void startAsStored(const QHostAddress& listenAddress);
+    // Remote control, when the store asks for it from the start (REMOTE_START_RUN).
+    void startRemoteControlAsStored();
 
 signals:
     void listeningChanged(bool listening);

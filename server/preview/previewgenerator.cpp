@@ -23,6 +23,8 @@ void PreviewGenerator::startTicking()
 {
     m_worker->start(QThread::InheritPriority);
     m_clock = std::make_unique<Generator>(intervalMs(), [this](int64_t nowNs) { return tick(nowNs); });
+    // Its thread is named after it, apart from the lines' pacing clocks.
+    m_clock->setObjectName(QStringLiteral("PreviewGenerator"));
     m_clock->startPacing();
 }
 

@@ -12,8 +12,7 @@ constexpr int kBadgeMaxWidth = 50;
 // A label the layout has not sized yet is smaller than this; it gets the fallback picture.
 const QSize kSmallestBox{100, 50};
 const QSize kFallbackBox{320, 240};
-// Every picture is shown at the aspect of this size, whatever the line's pictures have: as
-// the 640x360 previews that the tiles once fitted into their boxes.
+// Every picture is shown at 16:9, whatever the aspect of the line's pictures.
 const QSize kPictureAspect{640, 360};
 
 // The box a picture is fitted into, in device pixels, for a label's box in device independent

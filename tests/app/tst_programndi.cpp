@@ -90,10 +90,19 @@ private slots:
         QVERIFY2(errors.contains(message), qPrintable(errors));
     }
 
-    // As the service starts it: no display at all, its own settings file, listening and remote
-    // control from the start; a publisher reaches the line's NDI source, and SIGTERM ends it.
+    void runsHeadless_data()
+    {
+        QTest::addColumn<QVariant>("listenOnRun");
+        QTest::newRow("START_LISTEN_RUN set") << QVariant(true);
+        QTest::newRow("START_LISTEN_RUN not set") << QVariant();
+    }
+
+    // As the service starts it: no display at all, its own settings file, listening at once
+    // and remote control from the start; a publisher reaches the line's NDI source, and
+    // SIGTERM ends it.
     void runsHeadless()
     {
+        QFETCH(QVariant, listenOnRun);
         QProcessEnvironment environment = m_environment;
         environment.insert("NDI_RUNTIME_DIR_V6", NDI_RUNTIME_LIB_DIR);
         environment.insert("VANTOREL_NDI", "real");
@@ -101,10 +110,13 @@ private slots:
             environment.remove(name);
         const quint16 rtmpPort = freeLoopbackPort();
         const quint16 remotePort = freeLoopbackPort();
-        const QString config = m_home.filePath("headless.conf");
+        const QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString config = folder.filePath("headless.conf");
         {
             QSettings settings(config, QSettings::IniFormat);
-            settings.setValue("START_LISTEN_RUN", true);
+            if (listenOnRun.isValid())
+                settings.setValue("START_LISTEN_RUN", listenOnRun);
             settings.setValue("REMOTE_START_RUN", true);
             settings.setValue("REMOTE_IP", "127.0.0.1");
             settings.setValue("REMOTE_PORT", remotePort);
