@@ -97,12 +97,11 @@ MainWindow::MainWindow(std::unique_ptr<Station> own, Station* viewed, QWidget* p
 
 MainWindow::~MainWindow()
 {
-    // The remote-control window and the preview read the station: both go while it is there.
+    // Everything that views the station goes while it is there: it may be the window's own,
+    // which goes before the window's child widgets do.
     m_remoteCtrlDlg.reset();
     m_previewWnd.reset();
-    // The tiles read the listener's outputs: they let go of those first.
-    for (StreamCtrl* line : qAsConst(m_lines))
-        line->setNdiOutput(nullptr);
+    qDeleteAll(m_lines);
 }
 
 int MainWindow::instanceNumber() const
@@ -134,10 +133,12 @@ void MainWindow::createLines()
 
 void MainWindow::fillDecoders()
 {
-    ui->cbxDecoders->addItem(tr("Software decoder"), 0);
-    for (AVHWDeviceType type = av_hwdevice_iterate_types(AV_HWDEVICE_TYPE_NONE); type != AV_HWDEVICE_TYPE_NONE;
-         type = av_hwdevice_iterate_types(type))
-        ui->cbxDecoders->addItem(QString("HW:") + av_hwdevice_get_type_name(type), int(type));
+    for (int type : Station::decoderDeviceTypes()) {
+        if (type == 0)
+            ui->cbxDecoders->addItem(tr("Software decoder"), 0);
+        else
+            ui->cbxDecoders->addItem(QString("HW:") + av_hwdevice_get_type_name(AVHWDeviceType(type)), type);
+    }
 }
 
 void MainWindow::followProcessing()
@@ -234,12 +235,6 @@ void MainWindow::retranslate()
     MakerLinks::setLinkLabels(ui->lblNetConditions, ui->lblPontaray);
     for (StreamCtrl* line : qAsConst(m_lines))
         line->retranslate();
-}
-
-// The idle picture's caption template; by default the same text as the line's NDI name.
-QString MainWindow::colorbarText() const
-{
-    return m_settings->value(SettingsKeys::kColorbarText, "Korvel $INSTANCE-" + tr("Line") + " $LINE").toString();
 }
 
 int MainWindow::decoderDeviceType() const
@@ -358,7 +353,7 @@ void MainWindow::onSettingsTriggered()
         m_settings->value(SettingsKeys::kStartListenRun, false).toBool(), interfaces,
         m_settings->value(SettingsKeys::kNetworkIface, SettingsKeys::kUseAll).toString(), folder,
         m_settings->value(SettingsKeys::kLang, "EN").toString(), m_lineCount,
-        colorbarText());
+        m_station.colorbarText());
     if (dialog.exec() != QDialog::Accepted)
         return;
     m_settings->setValue(SettingsKeys::kPort, dialog.port());

@@ -87,7 +87,6 @@ private:
     void retranslate();
     void updateGlobalProcessing();
     void showListening(bool listening);
-    QString colorbarText() const;
 
     std::unique_ptr<Station> m_ownStation;
     Station& m_station;

@@ -103,21 +103,19 @@ void Station::setProcessing(const GlobalProcessing& processing)
 GlobalProcessing Station::storedProcessing() const
 {
     GlobalProcessing processing;
-    processing.hwDeviceType = decoderDeviceType(m_store->value(SettingsKeys::kDecoder, 0).toInt());
+    processing.hwDeviceType = decoderDeviceTypes().value(m_store->value(SettingsKeys::kDecoder, 0).toInt());
     processing.decoderThreads = m_store->value(SettingsKeys::kThreads, 0).toInt();
     processing.forceUyvy = m_store->value(SettingsKeys::kForceUyvy, false).toBool();
     return processing;
 }
 
-int Station::decoderDeviceType(int decoderIndex)
+QList<int> Station::decoderDeviceTypes()
 {
-    int index = 0;
+    QList<int> types{0};
     for (AVHWDeviceType type = av_hwdevice_iterate_types(AV_HWDEVICE_TYPE_NONE); type != AV_HWDEVICE_TYPE_NONE;
-         type = av_hwdevice_iterate_types(type)) {
-        if (++index == decoderIndex)
-            return int(type);
-    }
-    return 0;
+         type = av_hwdevice_iterate_types(type))
+        types.append(int(type));
+    return types;
 }
 
 int Station::publicPort() const
@@ -153,7 +151,6 @@ void Station::startRemoteControlAsStored()
         qWarning() << "-- REMOTE CONTROL DID NOT START";
 }
 
-// The idle picture's caption template; by default the same text as the line's NDI name.
 QString Station::colorbarText() const
 {
     return m_store->value(SettingsKeys::kColorbarText,

@@ -43,10 +43,13 @@ public:
 
     // The decoder row's choices: what a newly bound publisher is decoded with.
     void setProcessing(const GlobalProcessing& processing);
-    // As stored; `decoder` is a position among the software decoder and the hardware types.
+    // As stored; `decoder` is a position in decoderDeviceTypes().
     GlobalProcessing storedProcessing() const;
-    static int decoderDeviceType(int decoderIndex);
+    // The software decoder (0), then each hardware device type FFmpeg was built with.
+    static QList<int> decoderDeviceTypes();
 
+    // The idle pictures' caption template; by default the same text as the line's NDI name.
+    QString colorbarText() const;
     int publicPort() const;
     bool startListening(const QHostAddress& address);
     void stopListening();
@@ -58,8 +61,6 @@ signals:
     void listeningChanged(bool listening);
 
 private:
-    QString colorbarText() const;
-
     std::unique_ptr<QSettings> m_store;
     QTranslator m_translator;
     std::unique_ptr<InstanceCounter> m_instanceCounter;

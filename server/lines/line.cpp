@@ -76,13 +76,6 @@ void Line::setOptions(const LineOptions& options)
     emit optionsChanged();
 }
 
-void Line::setKey(const QString& key)
-{
-    LineOptions changed = options();
-    changed.key = key;
-    setOptions(changed);
-}
-
 LineOptions Line::options() const
 {
     std::lock_guard<std::mutex> lock(m_lock);

@@ -29,7 +29,6 @@ public:
     void loadOptions(QSettings& settings, int lineIndex);
     void saveOptions(QSettings& settings, int lineIndex) const;
     void setOptions(const LineOptions& options);
-    void setKey(const QString& key);
 
     // The line's NDI source, from the listener, which keeps it for the whole run; none before
     // the listener goes.

@@ -311,7 +311,7 @@ void TestRemoteCtrlDlg::startOnRun()
         QVERIFY(!startOnRun->isChecked());
         startOnRun->click();
     }
-    QVERIFY(openSettingsStore()->value("REMOTE_START_RUN").toBool());
+    QVERIFY(std::unique_ptr<QSettings>(openSettingsStore())->value("REMOTE_START_RUN").toBool());
 
     auto window = std::make_unique<MainWindow>();
     QTRY_COMPARE(readStatus("127.0.0.1", port, "kept"), 200);

@@ -57,7 +57,13 @@ public:
             lines.append(line.get());
         return lines;
     }
-    void setKey(int index, const QString& key) { m_lines[size_t(index)]->setKey(key); }
+    void setKey(int index, const QString& key)
+    {
+        Line& line = *m_lines[size_t(index)];
+        LineOptions options = line.options();
+        options.key = key;
+        line.setOptions(options);
+    }
 
 private:
     std::vector<std::unique_ptr<Line>> m_lines;
