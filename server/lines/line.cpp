@@ -180,10 +180,18 @@ void Line::onDisconnect()
     StreamManager* bound = boundManager();
     if (!bound || sender() != bound)
         return;
+    letGoOfManager();
+}
+
+StreamManager* Line::letGoOfManager()
+{
+    StreamManager* manager = detachManager();
+    if (!manager)
+        return nullptr;
     qDebug() << "onDisconnect";
-    detachManager();
     onChangeStreamManager();
     setState(LineState::Wait);
+    return manager;
 }
 
 void Line::onStatTimer()
@@ -194,28 +202,26 @@ void Line::onStatTimer()
     const uint64_t decoded = uint64_t(manager->decodedFrames());
     const uint64_t bytes = manager->relayedBytes();
     const auto perSecond = [](uint64_t now, uint64_t before) { return now > before ? float(now - before) : 0.0f; };
+    const int decodeFps = int(perSecond(decoded, m_lastDecoded) / float(kStatSeconds));
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_decodeFps = int(perSecond(decoded, m_lastDecoded) / float(kStatSeconds));
+        m_decodeFps = decodeFps;
         m_bitrate = int(perSecond(bytes, m_lastBytes) * 8.0f / 3072.0f);
     }
     m_lastDecoded = decoded;
     m_lastBytes = bytes;
     emit statisticsChanged();
-    runWatchdog();
+    runWatchdog(decodeFps);
 }
 
-void Line::runWatchdog()
+void Line::runWatchdog(int decodeFps)
 {
-    if (!m_watchdog.tick(status().decodeFps))
+    if (!m_watchdog.tick(decodeFps))
         return;
     qDebug() << "-- WATCH DOG ALLERT ---";
-    StreamManager* manager = detachManager();
+    StreamManager* manager = letGoOfManager();
     if (!manager)
         return;
-    qDebug() << "onDisconnect";
-    onChangeStreamManager();
-    setState(LineState::Wait);
     try {
         manager->emergencyStop();
     } catch (...) {

@@ -70,9 +70,11 @@ private:
     void onChangeStreamManager();
     void onDisconnect();
     void onStatTimer();
-    void runWatchdog();
+    void runWatchdog(int decodeFps);
     StreamManager* boundManager() const;
     StreamManager* detachManager();
+    // Detaches the bound manager, if any, and waits for the next publisher; the manager let go of.
+    StreamManager* letGoOfManager();
     void clearStatistics();
 
     const int m_number;
